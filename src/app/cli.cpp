@@ -1,0 +1,5 @@
+#include "app/cli.h"
+
+namespace zindra {
+int runCli(int, char**) { return 0; }
+}  // namespace zindra

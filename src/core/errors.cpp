@@ -1,0 +1,61 @@
+#include "core/errors.h"
+
+#include "core/regex.h"
+#include "core/text.h"
+
+namespace zindra {
+
+ZindraError::ZindraError(std::string code, std::string message, std::optional<std::string> causeDetail)
+    : std::runtime_error(message), code_(std::move(code)), message_(std::move(message)),
+      causeDetail_(std::move(causeDetail)) {}
+
+void checkAborted(Signal signal) {
+  if (signal && signal->fired()) throw AbortError();
+}
+
+bool isAbort(const std::exception& error) {
+  if (dynamic_cast<const AbortError*>(&error)) return true;
+  return contains(toLowerUnicode(error.what()), "aborted");
+}
+
+bool isAbort(std::exception_ptr error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return isAbort(e);
+  } catch (...) {
+    return false;
+  }
+}
+
+namespace {
+
+std::string foldWhiteSpace(std::string_view text) {
+  static const Regex runs(R"([\s\x{FEFF}]+)");
+  return runs.replaceAll(text, " ");
+}
+
+}  // namespace
+
+std::string userMessage(std::exception_ptr error) {
+  if (!error) return "出了未知错误。";
+  try {
+    std::rethrow_exception(error);
+  } catch (const ZindraError& e) {
+    const auto& detail = e.causeDetail();
+    if (detail && !detail->empty() && !contains(e.message(), utf16Prefix(*detail, 40))) {
+      return e.message() + "（" + utf16Prefix(foldWhiteSpace(*detail), 180) + "）";
+    }
+    return e.message();
+  } catch (const AbortError&) {
+    return "研究已中止。";
+  } catch (const std::exception& e) {
+    if (contains(toLowerUnicode(e.what()), "abort")) return "研究已中止。";
+    return std::string("出了点问题：") + sanitizeUtf8(e.what());
+  } catch (...) {
+    return "出了未知错误。";
+  }
+}
+
+}  // namespace zindra

@@ -1,0 +1,44 @@
+#pragma once
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "core/cancel.h"
+
+namespace zindra {
+
+// The application's error: a machine code, a Chinese message for the user and
+// an optional technical cause.
+class ZindraError : public std::runtime_error {
+ public:
+  ZindraError(std::string code, std::string message, std::optional<std::string> causeDetail = std::nullopt);
+  const std::string& code() const { return code_; }
+  const std::string& message() const { return message_; }
+  const std::optional<std::string>& causeDetail() const { return causeDetail_; }
+
+ private:
+  std::string code_;
+  std::string message_;
+  std::optional<std::string> causeDetail_;
+};
+
+// The abort condition: never a ZindraError. Its name is "AbortError" and its
+// message "Aborted".
+class AbortError : public std::runtime_error {
+ public:
+  AbortError() : std::runtime_error("Aborted") {}
+};
+
+// Raises AbortError when a signal is given and has fired.
+void checkAborted(Signal signal);
+
+// True for an AbortError or any error whose message contains "aborted" in
+// any letter case.
+bool isAbort(const std::exception& error);
+bool isAbort(std::exception_ptr error);
+
+// The one line the user sees for any failure.
+std::string userMessage(std::exception_ptr error);
+
+}  // namespace zindra

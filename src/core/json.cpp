@@ -1,0 +1,146 @@
+#include "core/json.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "core/text.h"
+
+namespace zindra {
+
+Json jsNumber(double value) {
+  // Integral values within the range a double holds exactly print as integers.
+  if (std::isfinite(value) && std::trunc(value) == value && std::fabs(value) <= 9007199254740992.0) {
+    return Json(static_cast<std::int64_t>(value));
+  }
+  return Json(value);
+}
+
+std::string prettyJson(const Json& value) {
+  return value.dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string compactJson(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+Json parseJson(std::string_view text) {
+  std::string clean = isValidUtf8(text) ? std::string(text) : sanitizeUtf8(text);
+  // The parser itself is iterative, but deep values are costly to walk and to
+  // print later; refuse them while parsing.
+  Json::parser_callback_t limitDepth = [](int depth, Json::parse_event_t event, Json&) {
+    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+        depth >= maxJsonDepth) {
+      throw Json::parse_error::create(113, 0, "JSON nested deeper than " + std::to_string(maxJsonDepth) + " levels",
+                                      nullptr);
+    }
+    return true;
+  };
+  return Json::parse(clean, limitDepth);
+}
+
+bool isPresent(const Json& object, const char* key) {
+  if (!object.is_object()) return false;
+  auto it = object.find(key);
+  return it != object.end() && !it->is_null();
+}
+
+const Json& memberOrNull(const Json& object, const char* key) {
+  static const Json null;
+  if (!object.is_object()) return null;
+  auto it = object.find(key);
+  return it == object.end() ? null : *it;
+}
+
+std::string textOr(const Json& object, const char* key, std::string_view fallback) {
+  const Json& v = memberOrNull(object, key);
+  return v.is_string() ? v.get<std::string>() : std::string(fallback);
+}
+
+double numberOr(const Json& object, const char* key, double fallback) {
+  const Json& v = memberOrNull(object, key);
+  return v.is_number() ? v.get<double>() : fallback;
+}
+
+namespace {
+
+// JavaScript's StringToNumber: trimmed decimal, hex/octal/binary literals,
+// Infinity; anything else is NaN.
+double stringToNumber(const std::string& raw) {
+  std::string s = trimWhite(raw);
+  if (s.empty()) return 0;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X' || s[1] == 'o' || s[1] == 'O' || s[1] == 'b' ||
+                                      s[1] == 'B')) {
+    int base = (s[1] == 'x' || s[1] == 'X') ? 16 : (s[1] == 'o' || s[1] == 'O') ? 8 : 2;
+    double result = 0;
+    for (std::size_t i = 2; i < s.size(); ++i) {
+      int digit;
+      char c = s[i];
+      if (c >= '0' && c <= '9') digit = c - '0';
+      else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+      else return std::numeric_limits<double>::quiet_NaN();
+      if (digit >= base) return std::numeric_limits<double>::quiet_NaN();
+      result = result * base + digit;
+    }
+    return result;
+  }
+  std::string_view body = s;
+  bool negative = false;
+  if (body[0] == '+' || body[0] == '-') {
+    negative = body[0] == '-';
+    body.remove_prefix(1);
+  }
+  if (body == "Infinity") return negative ? -INFINITY : INFINITY;
+  // Only digits, one dot and an exponent are allowed; from_chars would accept
+  // "inf" and "nan", which JavaScript does not.
+  for (char c : body) {
+    if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-')) {
+      return std::numeric_limits<double>::quiet_NaN();
+    }
+  }
+  if (body.empty() || body == ".") return std::numeric_limits<double>::quiet_NaN();
+  std::string text(body);
+  if (text[0] == '.') text.insert(text.begin(), '0');
+  double value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (end != text.data() + text.size()) return std::numeric_limits<double>::quiet_NaN();
+  if (ec == std::errc::result_out_of_range) value = INFINITY;
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+double looseNumber(const Json& value, double nanValue) {
+  double result;
+  if (value.is_number()) result = value.get<double>();
+  else if (value.is_boolean()) result = value.get<bool>() ? 1 : 0;
+  else if (value.is_null()) result = 0;
+  else if (value.is_string()) result = stringToNumber(value.get<std::string>());
+  else if (value.is_array() && value.empty()) result = 0;
+  else if (value.is_array() && value.size() == 1 && !value[0].is_array() && !value[0].is_object()) {
+    result = looseNumber(value[0], std::numeric_limits<double>::quiet_NaN());
+  } else {
+    result = std::numeric_limits<double>::quiet_NaN();
+  }
+  return std::isnan(result) ? nanValue : result;
+}
+
+std::string looseText(const Json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_null()) return "";
+  if (value.is_number()) return compactJson(jsNumber(value.get<double>()));
+  if (value.is_object()) return "[object Object]";
+  if (value.is_array()) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (i) out += ',';
+      out += looseText(value[i]);
+    }
+    return out;
+  }
+  return compactJson(value);
+}
+
+}  // namespace zindra

@@ -1,0 +1,41 @@
+#pragma once
+// JSON as the rest of the product writes it: ordered members, numbers the way
+// JavaScript prints them, invalid UTF-8 never fatal.
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace zindra {
+
+using Json = nlohmann::ordered_json;
+
+// Deepest nesting a document read from outside may have; deeper ones are
+// refused as a parse error instead of exhausting the stack later on.
+inline constexpr int maxJsonDepth = 512;
+
+// A number as JavaScript would hold it: integral values become integers so
+// that they print as 412000, not 412000.0.
+Json jsNumber(double value);
+
+// Two-space indentation, one space after colons, non-ASCII as is.
+std::string prettyJson(const Json& value);
+// No white space between tokens, non-ASCII as is.
+std::string compactJson(const Json& value);
+
+// Parses outside text: invalid UTF-8 is replaced with U+FFFD first and
+// nesting deeper than maxJsonDepth throws nlohmann::json::parse_error.
+Json parseJson(std::string_view text);
+
+// Readers for members of outside JSON, treating a member of the wrong type
+// as absent.
+bool isPresent(const Json& object, const char* key);  // exists and is not null
+std::string textOr(const Json& object, const char* key, std::string_view fallback = {});
+double numberOr(const Json& object, const char* key, double fallback = 0);
+// Converts like JavaScript's Number(x), with NaN mapped to `nanValue`.
+double looseNumber(const Json& value, double nanValue = 0);
+// Text of a value as JavaScript's String(x) would give it (null gives "").
+std::string looseText(const Json& value);
+const Json& memberOrNull(const Json& object, const char* key);
+
+}  // namespace zindra

@@ -1,0 +1,154 @@
+#include "core/text.h"
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+namespace zindra {
+
+bool isValidUtf8(std::string_view text) {
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  int32_t length = static_cast<int32_t>(text.size());
+  if (text.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+  for (int32_t i = 0; i < length;) {
+    if (s[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
+
+std::string sanitizeUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  std::size_t length = text.size();
+  std::size_t i = 0;
+  while (i < length) {
+    if (s[i] < 0x80) {
+      out += static_cast<char>(s[i++]);
+      continue;
+    }
+    // Work in int32 windows so texts larger than 2 GiB do not overflow ICU's macros.
+    int32_t window = static_cast<int32_t>(std::min<std::size_t>(length - i, 4));
+    int32_t j = 0;
+    UChar32 c;
+    U8_NEXT(s + i, j, window, c);
+    if (c < 0) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(text.data() + i, j);
+    }
+    i += j;
+  }
+  return out;
+}
+
+namespace {
+
+template <typename F>
+void forEachCodePoint(std::string_view text, F&& f) {
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  std::size_t length = text.size();
+  std::size_t i = 0;
+  while (i < length) {
+    std::size_t start = i;
+    UChar32 c;
+    if (s[i] < 0x80) {
+      c = s[i++];
+    } else {
+      int32_t window = static_cast<int32_t>(std::min<std::size_t>(length - i, 4));
+      int32_t j = 0;
+      U8_NEXT(s + i, j, window, c);
+      if (c < 0) c = 0xFFFD;
+      i += j;
+    }
+    if (!f(static_cast<char32_t>(c), start, i)) return;
+  }
+}
+
+}  // namespace
+
+std::size_t utf16Length(std::string_view text) {
+  std::size_t units = 0;
+  forEachCodePoint(text, [&](char32_t c, std::size_t, std::size_t) {
+    units += c > 0xFFFF ? 2 : 1;
+    return true;
+  });
+  return units;
+}
+
+std::string utf16Prefix(std::string_view text, std::size_t units) {
+  std::size_t used = 0;
+  std::size_t cut = 0;
+  forEachCodePoint(text, [&](char32_t c, std::size_t, std::size_t end) {
+    std::size_t width = c > 0xFFFF ? 2 : 1;
+    if (used + width > units) return false;
+    used += width;
+    cut = end;
+    return true;
+  });
+  return std::string(text.substr(0, cut));
+}
+
+bool isUnicodeWhiteSpace(char32_t c) {
+  return c == 0xFEFF || u_isUWhiteSpace(static_cast<UChar32>(c));
+}
+
+std::string trimWhite(std::string_view text) {
+  std::size_t first = std::string_view::npos;
+  std::size_t last = 0;
+  forEachCodePoint(text, [&](char32_t c, std::size_t start, std::size_t end) {
+    if (!isUnicodeWhiteSpace(c)) {
+      if (first == std::string_view::npos) first = start;
+      last = end;
+    }
+    return true;
+  });
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, last - first));
+}
+
+std::string toLowerUnicode(std::string_view text) {
+  bool ascii = true;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  std::string out;
+  if (ascii) {
+    out.assign(text);
+    for (char& c : out) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+  }
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  u.toLower(icu::Locale::getRoot());
+  u.toUTF8String(out);
+  return out;
+}
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool endsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+std::string replaceFirst(std::string_view text, std::string_view from, std::string_view to) {
+  std::size_t at = from.empty() ? std::string_view::npos : text.find(from);
+  if (at == std::string_view::npos) return std::string(text);
+  std::string out(text.substr(0, at));
+  out += to;
+  out += text.substr(at + from.size());
+  return out;
+}
+
+}  // namespace zindra

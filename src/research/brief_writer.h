@@ -1,0 +1,50 @@
+#pragma once
+// The last step of a run: the sample goes to the brain with the brief prompt,
+// the answer becomes a Brief with its structured members and its Markdown.
+#include <string>
+#include <vector>
+
+#include "core/brain.h"
+#include "core/json.h"
+#include "core/records.h"
+
+namespace zindra {
+
+extern const char* const briefPrompt;
+extern const char* const demoBriefRule;
+extern const char* const demoNotice;
+
+Brief writeBrief(Brain& brain, const std::string& country, const std::string& keyword,
+                 const std::vector<VideoRecord>& videos, const CommentsByVideo& commentsByVideo,
+                 const std::vector<CommentDigest>& digests, bool incomplete, const std::vector<std::string>& gaps,
+                 const std::string& dataMode, Signal signal);
+
+std::string renderAngles(const std::vector<AngleItem>& angles);
+std::string renderObstacles(const std::vector<ObstacleItem>& obstacles);
+
+struct BriefDocument {
+  std::string keyword;
+  std::string country;
+  bool incomplete = false;
+  std::vector<std::string> gaps;
+  bool demo = false;
+  std::string verdict;
+  std::string heatHeadline;
+  std::string sampleLine;
+  std::string heat;
+  std::string whyHitHeadline;
+  std::string whyHit;
+  std::string commentCross;
+  std::string angles;
+};
+std::string renderBriefMarkdown(const BriefDocument& doc);
+
+std::vector<AngleItem> normaliseAngles(const Json& angles);
+std::vector<ObstacleItem> normaliseObstacles(const Json& obstacles, double defaultTotal);
+
+std::vector<AngleItem> parseAngleText(std::string_view text);
+std::vector<ObstacleItem> parseObstacleText(std::string_view text, double defaultTotal);
+std::string extractQuote(std::string_view text);
+std::string extractEvidence(std::string_view text);
+
+}  // namespace zindra

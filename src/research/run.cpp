@@ -1,0 +1,203 @@
+#include "research/run.h"
+
+#include <algorithm>
+
+#include "core/errors.h"
+#include "core/helpers.h"
+#include "core/text.h"
+#include "research/brief_writer.h"
+#include "research/digest.h"
+#include "research/progress.h"
+#include "research/sample.h"
+#include "research/word_pack.h"
+
+namespace zindra {
+
+namespace {
+
+SessionMessage message(std::string role, std::string content) {
+  SessionMessage m;
+  m.role = std::move(role);
+  m.content = std::move(content);
+  return m;
+}
+
+std::string noVideosMessage(const std::string& country, const std::string& sourceId) {
+  const std::string label = countryLabelOf(country);
+  if (dataModeOf(sourceId) == "demo") return "演示源没有返回" + label + "结果。";
+  return "数据源没有返回" + label + "结果，请检查 TikHub Key 或换自定义 MCP。";
+}
+
+}  // namespace
+
+ResearchSession runResearch(const ResearchOptions& options) {
+  const std::string& country = options.country;
+  const std::string& keyword = options.keyword;
+  Signal signal = options.signal;
+  const std::string sourceId = options.source.id();
+  bool stopped = false;
+  std::vector<std::string> gaps;
+
+  WordPack pack;
+  if (options.wordPack) {
+    pack = *options.wordPack;
+  } else {
+    reportProgress(options.onProgress, "expand", "正在扩词");
+    try {
+      pack = expandWordPack(keyword, country, options.brain, signal);
+    } catch (const std::exception& error) {
+      if (isAbort(error)) throw;
+      pack = simpleWordPack(keyword, country);
+      gaps.push_back("扩词模型失败，已用简版词包");
+    }
+  }
+
+  std::vector<VideoRecord> videos;
+  try {
+    checkAborted(signal);
+    auto found = searchSample(options.source, pack, country, options.videoCount, signal, options.onProgress);
+    videos = std::move(found.videos);
+    pack = std::move(found.wordPack);
+  } catch (const std::exception& error) {
+    if (!isAbort(error)) throw;
+    stopped = true;
+    gaps.push_back("搜索中途停止");
+  }
+
+  if (videos.empty()) {
+    if (!stopped) throw ZindraError("no_videos", noVideosMessage(country, sourceId));
+    gaps.push_back("还没搜到视频");
+    return briefWithoutVideos(country, keyword, pack, gaps, options.brain, sourceId);
+  }
+
+  auto comments = collectComments(options.source, videos, options.commentsPerVideo, signal, options.onProgress);
+  const bool raisedAfterComments = signal && signal->fired();
+  if (!comments.pending.empty() || raisedAfterComments) {
+    stopped = stopped || raisedAfterComments;
+    gaps.push_back(std::to_string(videos.size()) + " 条里只完成 " + std::to_string(comments.completed.size()) +
+                   " 条评论");
+  }
+
+  std::vector<CommentDigest> digests;
+  const int total = static_cast<int>(videos.size());
+  for (int i = 0; i < total; ++i) {
+    const VideoRecord& video = videos[i];
+    const auto* videoComments = commentsOf(comments.commentsByVideo, video.id);
+    if (!videoComments) continue;
+    try {
+      checkAborted(signal);
+      reportProgress(options.onProgress, "digest",
+                     "正在写第 " + std::to_string(i + 1) + "/" + std::to_string(total) + " 条视频的评论摘要", i + 1,
+                     total);
+      digests.push_back(digestComments(options.brain, video, *videoComments, signal));
+    } catch (const std::exception& error) {
+      digests.push_back(fallbackDigest(video, *videoComments));
+      if (isAbort(error)) {
+        stopped = true;
+        gaps.push_back("摘要中途停止，部分用了简版摘要");
+        break;
+      }
+    }
+  }
+
+  reportProgress(options.onProgress, "brief", stopped ? "正在用不完整数据写 brief" : "正在交叉评论写 brief");
+  const std::string dataMode = dataModeOf(sourceId);
+  // After a stop the last brain call must run to its end, so it gets no signal.
+  Brief brief = writeBrief(options.brain, country, keyword, videos, comments.commentsByVideo, digests, !gaps.empty(),
+                           gaps, dataMode, stopped ? nullptr : signal);
+  return assembleSession(country, keyword, std::move(pack), std::move(videos), std::move(comments.commentsByVideo),
+                         std::move(digests), std::move(brief), dataMode, sourceId);
+}
+
+ResearchSession briefWithoutVideos(const std::string& country, const std::string& keyword, const WordPack& wordPack,
+                                   const std::vector<std::string>& gaps, Brain& brain, const std::string& sourceId) {
+  const std::string dataMode = dataModeOf(sourceId);
+  Brief brief = writeBrief(brain, country, keyword, {}, {}, {}, true, gaps, dataMode, nullptr);
+  return assembleSession(country, keyword, wordPack, {}, {}, {}, std::move(brief), dataMode, sourceId);
+}
+
+ResearchSession assembleSession(const std::string& country, const std::string& keyword, WordPack wordPack,
+                                std::vector<VideoRecord> videos, CommentsByVideo commentsByVideo,
+                                std::vector<CommentDigest> digests, Brief brief, const std::string& dataMode,
+                                const std::string& sourceId) {
+  ResearchSession session;
+  session.id = makeId("research");
+  session.country = country;
+  session.keyword = keyword;
+  session.wordPack = std::move(wordPack);
+  session.videos = std::move(videos);
+  session.commentsByVideo = std::move(commentsByVideo);
+  session.digests = std::move(digests);
+  session.messages.push_back(message("assistant", brief.markdown));
+  session.brief = std::move(brief);
+  session.dataMode = dataMode;
+  session.sourceId = sourceId;
+  return session;
+}
+
+const char* const followUpPrompt =
+    "你是 Zindra 同一场研究会话。已经拉过视频和评论，默认不要建议重新搜索。\n"
+    "若用户要「只看差评」，从已有评论/摘要里找抱怨、物流、假货、比价、延迟，不要编造没出现过的原句。\n"
+    "若用户要换一个国家，说明需要新开一场研究。\n"
+    "用中文回答，关键评论保留当地语言原句。";
+
+const char* const followUpDemoRule =
+    "这场研究用的是内置演示样本，不是 TikTok 真数据。回答里要点明这一点，不要把假评论写成真实市场结论。";
+
+namespace {
+
+constexpr std::size_t followUpCaptionLimit = 160;
+constexpr std::size_t followUpSnippetLimit = 25;
+
+}  // namespace
+
+std::string followUpSystemPrompt(const ResearchSession& session) {
+  std::string prompt = followUpPrompt;
+  if (isDemoSession(session)) prompt += std::string("\n") + followUpDemoRule;
+  return prompt;
+}
+
+Json followUpData(const ResearchSession& session) {
+  Json videos = Json::array();
+  for (const auto& video : session.videos) {
+    Json item = Json::object();
+    item["id"] = video.id;
+    item["title"] = video.title;
+    item["caption"] = utf16Prefix(video.caption, followUpCaptionLimit);
+    videos.push_back(std::move(item));
+  }
+  Json digests = Json::array();
+  for (const auto& digest : session.digests) digests.push_back(toJson(digest));
+  Json snippets = Json::object();
+  for (const auto& [videoId, comments] : session.commentsByVideo) {
+    Json texts = Json::array();
+    const std::size_t count = std::min(comments.size(), followUpSnippetLimit);
+    for (std::size_t i = 0; i < count; ++i) texts.push_back(comments[i].text);
+    snippets[videoId] = std::move(texts);
+  }
+
+  Json data = Json::object();
+  data["country"] = session.country;
+  data["keyword"] = session.keyword;
+  data["brief"] = session.brief.markdown;
+  data["videos"] = std::move(videos);
+  data["digests"] = std::move(digests);
+  data["commentSnippets"] = std::move(snippets);
+  return data;
+}
+
+std::string followUpUserMessage(const ResearchSession& session, const std::string& question) {
+  return "已有研究数据：\n" + prettyJson(followUpData(session)) + "\n\n卖家追问：" + question;
+}
+
+ResearchSession askFollowUp(const ResearchSession& session, const std::string& question, Brain& brain,
+                            Signal signal) {
+  std::string answer =
+      brain.complete(followUpSystemPrompt(session), followUpUserMessage(session, question), signal);
+  ResearchSession next = session;
+  next.messages.push_back(message("user", question));
+  next.messages.push_back(message("assistant", std::move(answer)));
+  return next;
+}
+
+}  // namespace zindra

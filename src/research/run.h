@@ -1,0 +1,57 @@
+#pragma once
+// A whole research run, and follow-up questions on a finished one.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/brain.h"
+#include "core/json.h"
+#include "core/records.h"
+#include "core/video_source.h"
+
+namespace zindra {
+
+struct ResearchOptions {
+  std::string country;  // "MY" or "SG"
+  std::string keyword;
+  std::optional<WordPack> wordPack;  // absent: the brain expands the keyword
+  VideoSource& source;
+  Brain& brain;
+  Signal signal = nullptr;
+  ProgressFn onProgress;
+  int videoCount = defaultVideoCount;
+  int commentsPerVideo = defaultCommentsPerVideo;
+};
+
+// Word pack, search, comments, digests and brief. A failing step degrades and
+// records a gap; a stopped run still writes a brief from what it gathered.
+// Raises a ZindraError (including "no_videos"), AbortError (a stop during the
+// expansion, or during the brief of an unstopped run) or a plain error.
+ResearchSession runResearch(const ResearchOptions& options);
+
+// The session when a stopped search left no videos: a brief from nothing.
+ResearchSession briefWithoutVideos(const std::string& country, const std::string& keyword, const WordPack& wordPack,
+                                   const std::vector<std::string>& gaps, Brain& brain, const std::string& sourceId);
+
+// A new session holding the given members and the brief as its first message.
+ResearchSession assembleSession(const std::string& country, const std::string& keyword, WordPack wordPack,
+                                std::vector<VideoRecord> videos, CommentsByVideo commentsByVideo,
+                                std::vector<CommentDigest> digests, Brief brief, const std::string& dataMode,
+                                const std::string& sourceId);
+
+extern const char* const followUpPrompt;
+extern const char* const followUpDemoRule;
+
+// The follow-up system prompt, with the demo rule for a demo session.
+std::string followUpSystemPrompt(const ResearchSession& session);
+// What the brain is given to answer from: the brief and the gathered data,
+// never the earlier follow-up turns.
+Json followUpData(const ResearchSession& session);
+std::string followUpUserMessage(const ResearchSession& session, const std::string& question);
+
+// Answers a question from the gathered data and returns the session with the
+// question and the answer appended. Every failure is passed on.
+ResearchSession askFollowUp(const ResearchSession& session, const std::string& question, Brain& brain,
+                            Signal signal = nullptr);
+
+}  // namespace zindra

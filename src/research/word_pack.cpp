@@ -1,0 +1,81 @@
+#include "research/word_pack.h"
+
+#include <set>
+
+#include "core/helpers.h"
+#include "core/json.h"
+#include "core/text.h"
+
+namespace zindra {
+
+const char* const wordPackPrompt =
+    "你是马新 TikTok Shop 卖家的搜词助手。把中文品类/卖点词扩成当地 App 搜索会用的词包。\n"
+    "只返回 JSON：{\"terms\":[{\"term\":\"...\",\"lang\":\"zh|en|ms\"}]}\n"
+    "规则：\n"
+    "- 马来西亚：英文 + 马来语 + 华语。马来语没把握就少给，不要硬编一长串。\n"
+    "- 新加坡：英文 + 华语，不要马来语。\n"
+    "- 每语种 1–3 个短词，适合当搜索词，不要句子。\n"
+    "- 保留用户原词（华语）。";
+
+std::string wordPackUserMessage(const std::string& keyword, const std::string& country) {
+  return "国家：" + countryLabelOf(country) + "\n中文词：" + keyword;
+}
+
+namespace {
+
+WordPackTerm keptTerm(std::string term, std::string lang) {
+  WordPackTerm t;
+  t.term = std::move(term);
+  t.lang = std::move(lang);
+  t.kept = true;
+  return t;
+}
+
+std::string languageOf(const Json& element) {
+  std::string lang = textOr(element, "lang");
+  return lang == "en" || lang == "ms" ? lang : "zh";
+}
+
+}  // namespace
+
+WordPack expandWordPack(const std::string& keyword, const std::string& country, Brain& brain, Signal signal) {
+  const std::string answer = brain.complete(wordPackPrompt, wordPackUserMessage(keyword, country), signal);
+  const Json parsed = extractJsonObject(answer);
+  const Json& terms = memberOrNull(parsed, "terms");
+
+  WordPack pack;
+  pack.input = keyword;
+  pack.country = country;
+  std::set<std::string> seenLower;
+  bool hasKeyword = false;
+  if (terms.is_array()) {
+    for (const Json& element : terms) {
+      if (!element.is_object()) continue;  // all its members absent: an empty term
+      std::string term = trimWhite(textOr(element, "term"));
+      std::string lang = languageOf(element);
+      if (term.empty()) continue;
+      if (lang == "ms" && country != "MY") continue;
+      if (!seenLower.insert(toLowerUnicode(term)).second) continue;
+      if (term == keyword) hasKeyword = true;
+      pack.terms.push_back(keptTerm(std::move(term), std::move(lang)));
+    }
+  }
+  if (!hasKeyword) pack.terms.insert(pack.terms.begin(), keptTerm(keyword, "zh"));
+  return pack;
+}
+
+WordPack simpleWordPack(const std::string& keyword, const std::string& country) {
+  std::vector<WordPackTerm> candidates{keptTerm(keyword, "zh")};
+  if (country != "SG") candidates.push_back(keptTerm(keyword + " Malaysia", "en"));
+
+  WordPack pack;
+  pack.input = keyword;
+  pack.country = country;
+  std::set<std::string> seenLower;
+  for (auto& candidate : candidates) {
+    if (seenLower.insert(toLowerUnicode(candidate.term)).second) pack.terms.push_back(std::move(candidate));
+  }
+  return pack;
+}
+
+}  // namespace zindra

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "core/errors.h"
+#include "core/helpers.h"
+#include "core/regex.h"
+#include "core/text.h"
+
+using namespace zindra;
+
+TEST(ExtractJsonObject, ReadsFencedProseWrappedAndBareAnswers) {
+  struct Case {
+    const char* answer;
+    int expected;
+  } cases[] = {
+      {"{\"a\":1}", 1},
+      {"```json\n{\"a\":2}\n```", 2},
+      {"```JSON {\"a\":3}```", 3},
+      {"```\n{\"a\":4}\n```", 4},
+      {"好的，结果如下：{\"a\":5} 希望有用。", 5},
+      {"  \n{\"a\":6}\u3000", 6},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(extractJsonObject(c.answer)["a"], c.expected) << c.answer;
+  }
+}
+
+TEST(ExtractJsonObject, FailsWithoutObjectOrOnReversedBraces) {
+  try {
+    extractJsonObject("no json here");
+    FAIL();
+  } catch (const ZindraError&) {
+    FAIL() << "must be a plain error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "模型没有返回 JSON 对象");
+  }
+  EXPECT_THROW(extractJsonObject("} then {"), Json::parse_error);
+  EXPECT_THROW(extractJsonObject("{ not json }"), Json::parse_error);
+}
+
+TEST(ExtractJsonObject, SurvivesHostileAnswers) {
+  std::string deep(100000, '[');
+  EXPECT_THROW(extractJsonObject("{\"a\":" + deep + "}"), Json::parse_error);
+  Json invalidUtf8 = extractJsonObject("{\"t\":\"bad \xff\xfe bytes\"}");
+  EXPECT_EQ(invalidUtf8["t"], "bad \xEF\xBF\xBD\xEF\xBF\xBD bytes");
+  std::string big = "{\"t\":\"" + std::string(10 * 1024 * 1024, 'x') + "\"}";
+  EXPECT_EQ(extractJsonObject(big)["t"].get<std::string>().size(), 10u * 1024 * 1024);
+}
+
+TEST(UserMessage, FollowsTheRulesInOrder) {
+  auto of = [](auto error) { return userMessage(std::make_exception_ptr(error)); };
+  EXPECT_EQ(of(ZindraError("brain_http", "模型请求失败", std::string("HTTP 500"))), "模型请求失败（HTTP 500）");
+  EXPECT_EQ(of(ZindraError("brain_http", "模型请求失败 500: boom", std::string("500: boom"))),
+            "模型请求失败 500: boom")
+      << "a message that already holds the detail's start shows alone";
+  std::string longDetail;
+  for (int i = 0; i < 50; ++i) longDetail += "line\n  of\tdetail ";
+  std::string shown = of(ZindraError("mcp_http", "连接失败", longDetail));
+  std::string folded = "line of detail line of detail";
+  EXPECT_EQ(shown.substr(0, std::string("连接失败（").size()), "连接失败（");
+  EXPECT_NE(shown.find(folded), std::string::npos);
+  EXPECT_EQ(utf16Length(shown), utf16Length("连接失败（") + 180 + 1);
+  EXPECT_TRUE(endsWith(shown, "）"));
+  EXPECT_EQ(of(ZindraError("no_videos", "没有视频")), "没有视频");
+  EXPECT_EQ(of(AbortError()), "研究已中止。");
+  EXPECT_EQ(of(std::runtime_error("request was Aborted by user")), "研究已中止。");
+  EXPECT_EQ(of(std::runtime_error("disk full")), "出了点问题：disk full");
+  EXPECT_EQ(userMessage(std::make_exception_ptr(42)), "出了未知错误。");
+}
+
+TEST(IsAbort, RecognisesAbortErrorsAndMessages) {
+  EXPECT_TRUE(isAbort(std::make_exception_ptr(AbortError())));
+  EXPECT_TRUE(isAbort(std::make_exception_ptr(ZindraError("x", "Operation ABORTED"))));
+  EXPECT_FALSE(isAbort(std::make_exception_ptr(std::runtime_error("abort"))));
+  CancelToken token;
+  EXPECT_NO_THROW(checkAborted(&token));
+  EXPECT_NO_THROW(checkAborted(nullptr));
+  token.fire();
+  EXPECT_THROW(checkAborted(&token), AbortError);
+}
+
+TEST(IsDemoSession, DecidesByModeSourceOrIds) {
+  auto session = [](std::optional<std::string> mode, std::optional<std::string> source,
+                    std::vector<std::string> ids) {
+    ResearchSession s;
+    s.dataMode = mode;
+    s.sourceId = source;
+    for (auto& id : ids) s.videos.push_back(VideoRecord{.id = id});
+    return s;
+  };
+  EXPECT_FALSE(isDemoSession(session("live", "mock", {"my1", "my10"})));
+  EXPECT_TRUE(isDemoSession(session("demo", std::nullopt, {"x"})));
+  EXPECT_TRUE(isDemoSession(session(std::nullopt, "mock", {})));
+  EXPECT_TRUE(isDemoSession(session(std::nullopt, std::nullopt, {"my3", "SG12"})));
+  EXPECT_FALSE(isDemoSession(session(std::nullopt, std::nullopt, {"my3", "sg"})));
+  EXPECT_FALSE(isDemoSession(session(std::nullopt, std::nullopt, {"my3", "my3x"})));
+  EXPECT_FALSE(isDemoSession(session(std::nullopt, std::nullopt, {})));
+}
+
+TEST(FormatCount, WritesCountsAsTheReportShowsThem) {
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {{0, "0"},          {9999, "9999"},       {9999.5, "1万"},      {10000, "1万"},
+               {12345, "1.2万"},  {412000, "41.2万"},   {15000000, "1500万"}, {10005000, "1001万"},
+               {99999, "10万"},   {1234567, "123.5万"}, {NAN, "—"},          {INFINITY, "—"}};
+  for (const auto& c : cases) EXPECT_EQ(formatCount(c.value), c.text) << c.value;
+  EXPECT_EQ(formatCount(Json()), "—");
+  EXPECT_EQ(formatCount(Json("123")), "—");
+}
+
+TEST(PlainText, StripsMarksAndFoldsLines) {
+  EXPECT_EQ(plainText("# 标题\n**粗体** and `code`\n> 引用\n\n  end  "), "标题 粗体 and code 引用 end");
+  EXPECT_EQ(plainText("**跨\n行**"), "**跨 行**");
+  EXPECT_EQ(plainText("a\u3000\u3000b"), "a b");
+}
+
+TEST(MakeId, HasThreePartsAndRandomTail) {
+  const Regex shape("^research_[0-9a-z]+_[0-9a-z]{6}$");
+  std::string a = makeId("research");
+  EXPECT_TRUE(shape.matches(a)) << a;
+  EXPECT_NE(a, makeId("research"));
+}
+
+TEST(Text, CountsAndCutsInUtf16Units) {
+  EXPECT_EQ(utf16Length("a中🔥"), 4u);
+  EXPECT_EQ(utf16Prefix("ab🔥c", 3), "ab");
+  EXPECT_EQ(utf16Prefix("ab🔥c", 4), "ab🔥");
+  EXPECT_EQ(trimWhite("\u3000 x y\n\t"), "x y");
+  EXPECT_EQ(toLowerUnicode("Air FRYER Ä"), "air fryer ä");
+  EXPECT_EQ(sanitizeUtf8("ok\xC3(\xF0\x9F\x94"), "ok\xEF\xBF\xBD(\xEF\xBF\xBD");
+  EXPECT_EQ(countryLabelOf("MY"), "马来西亚");
+  EXPECT_EQ(countryLabelOf("XX"), "新加坡");
+  EXPECT_EQ(dataModeOf("mock"), "demo");
+  EXPECT_EQ(dataModeOf("custom"), "live");
+}
+
+TEST(Json, NumbersAndPrettyFormAsJavaScriptWritesThem) {
+  Json j = Json::object();
+  j["a"] = jsNumber(412000.0);
+  j["b"] = jsNumber(0.4);
+  j["c"] = Json::array();
+  j["d"] = Json::object();
+  j["e"] = "中文\n\"q\"";
+  EXPECT_EQ(compactJson(j), R"({"a":412000,"b":0.4,"c":[],"d":{},"e":"中文\n\"q\""})");
+  EXPECT_EQ(prettyJson(j), "{\n  \"a\": 412000,\n  \"b\": 0.4,\n  \"c\": [],\n  \"d\": {},\n  \"e\": \"中文\\n\\\"q\\\"\"\n}");
+  EXPECT_EQ(looseNumber(Json("  8 ")), 8);
+  EXPECT_EQ(looseNumber(Json("8x")), 0);
+  EXPECT_EQ(looseNumber(Json("0x10")), 16);
+  EXPECT_EQ(looseNumber(Json(true)), 1);
+  EXPECT_EQ(looseNumber(Json::object()), 0);
+  EXPECT_EQ(looseText(Json(12.5)), "12.5");
+}
