@@ -1,5 +1,43 @@
 #include "app/cli.h"
 
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <utility>
+
+#include "app/cmd_command.h"
+#include "app/research_command.h"
+
 namespace zindra {
-int runCli(int, char**) { return 0; }
+
+int runCli(int argc, char** argv) {
+  CLI::App app{"Zindra: TikTok Shop research for Malaysia and Singapore sellers"};
+  app.set_version_flag("--version", "zindra 0.1.0");
+  app.require_subcommand(1);
+
+  ResearchCommandOptions research;
+  CLI::App* researchCommand = addResearchCommand(app, research);
+  CmdCommandOptions cmd;
+  CLI::App* cmdCommand = addCmdCommand(app, cmd);
+
+  auto isCommand = [&](const std::string& name) {
+    auto named = [&](const CLI::App* sub) { return sub->get_name() == name; };
+    return !std::as_const(app).get_subcommands(named).empty();
+  };
+  // CLI11 would only say that a command is required; name the stray word.
+  if (argc > 1 && argv[1][0] != '-' && !isCommand(argv[1])) {
+    std::cerr << "zindra: unknown command \"" << argv[1] << "\"\nRun with --help for more information.\n";
+    return 2;
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    int code = app.exit(e);
+    return code == 0 ? 0 : 2;
+  }
+  if (researchCommand->parsed()) return runResearchCommand(research);
+  if (cmdCommand->parsed()) return runCmdCommand(cmd);
+  return 2;
+}
+
 }  // namespace zindra

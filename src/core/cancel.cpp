@@ -10,9 +10,16 @@ void CancelToken::fire() {
     std::lock_guard lock(mutex_);
     if (fired_.exchange(true, std::memory_order_acq_rel)) return;
     toRun.swap(callbacks_);
+    firing_ = true;
+    firingThread_ = std::this_thread::get_id();
   }
   wake_.notify_all();
   for (auto& [id, callback] : toRun) callback();
+  {
+    std::lock_guard lock(mutex_);
+    firing_ = false;
+  }
+  wake_.notify_all();
 }
 
 std::uint64_t CancelToken::onFire(std::function<void()> callback) {
@@ -29,8 +36,9 @@ std::uint64_t CancelToken::onFire(std::function<void()> callback) {
 }
 
 void CancelToken::forget(std::uint64_t id) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   callbacks_.erase(id);
+  if (firingThread_ != std::this_thread::get_id()) wake_.wait(lock, [this] { return !firing_; });
 }
 
 bool CancelToken::waitFor(std::chrono::milliseconds duration) const {

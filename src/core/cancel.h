@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace zindra {
 
@@ -23,6 +24,9 @@ class CancelToken {
   // Runs `callback` when the token fires (at once when it already has).
   // Returns an id for `forget`.
   std::uint64_t onFire(std::function<void()> callback);
+  // Unregisters a callback. When the token is firing on another thread this
+  // waits until the callbacks have run, so a caller may free what its
+  // callback touches as soon as `forget` returns.
   void forget(std::uint64_t id);
 
   // Sleeps up to `duration`; returns true, early, when the token fires.
@@ -34,6 +38,8 @@ class CancelToken {
   mutable std::condition_variable wake_;
   std::map<std::uint64_t, std::function<void()>> callbacks_;
   std::uint64_t nextId_ = 1;
+  bool firing_ = false;
+  std::thread::id firingThread_;
 };
 
 // Registers a callback for the lifetime of a scope; a null token is allowed.

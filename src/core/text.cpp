@@ -1,5 +1,7 @@
 #include "core/text.h"
 
+#include <algorithm>
+
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -9,16 +11,19 @@ namespace zindra {
 
 bool isValidUtf8(std::string_view text) {
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-  int32_t length = static_cast<int32_t>(text.size());
-  if (text.size() > static_cast<std::size_t>(INT32_MAX)) return false;
-  for (int32_t i = 0; i < length;) {
+  std::size_t length = text.size();
+  for (std::size_t i = 0; i < length;) {
     if (s[i] < 0x80) {
       ++i;
       continue;
     }
+    // Small windows keep ICU's int32 offsets safe on texts beyond 2 GiB.
+    int32_t window = static_cast<int32_t>(std::min<std::size_t>(length - i, 4));
+    int32_t j = 0;
     UChar32 c;
-    U8_NEXT(s, i, length, c);
+    U8_NEXT(s + i, j, window, c);
     if (c < 0) return false;
+    i += static_cast<std::size_t>(j);
   }
   return true;
 }

@@ -2,6 +2,7 @@
 // The last step of a run: the sample goes to the brain with the brief prompt,
 // the answer becomes a Brief with its structured members and its Markdown.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/brain.h"
@@ -46,5 +47,17 @@ std::vector<AngleItem> parseAngleText(std::string_view text);
 std::vector<ObstacleItem> parseObstacleText(std::string_view text, double defaultTotal);
 std::string extractQuote(std::string_view text);
 std::string extractEvidence(std::string_view text);
+
+// The system prompt for a brief: the demo rule is appended for demo data.
+std::string briefSystemPrompt(const std::string& dataMode);
+// The pretty JSON that carries the sample to the brain.
+std::string briefUserMessage(const std::string& country, const std::string& keyword,
+                             const std::vector<VideoRecord>& videos, const CommentsByVideo& commentsByVideo,
+                             const std::vector<CommentDigest>& digests, bool incomplete,
+                             const std::vector<std::string>& gaps, const std::string& dataMode);
+// A theme that asks for the next video (or its content) rather than blocking a purchase.
+bool isContentWish(std::string_view theme);
+// A number as the brief's text writes it, the way JavaScript's String() does.
+std::string numberText(double value);
 
 }  // namespace zindra

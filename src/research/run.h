@@ -12,13 +12,13 @@
 namespace zindra {
 
 struct ResearchOptions {
-  std::string country;  // "MY" or "SG"
-  std::string keyword;
-  std::optional<WordPack> wordPack;  // absent: the brain expands the keyword
+  std::string country = {};  // "MY" or "SG"
+  std::string keyword = {};
+  std::optional<WordPack> wordPack = std::nullopt;  // absent: the brain expands the keyword
   VideoSource& source;
   Brain& brain;
   Signal signal = nullptr;
-  ProgressFn onProgress;
+  ProgressFn onProgress = {};
   int videoCount = defaultVideoCount;
   int commentsPerVideo = defaultCommentsPerVideo;
 };

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "core/errors.h"
 #include "core/helpers.h"
 #include "core/regex.h"
@@ -149,4 +152,27 @@ TEST(Json, NumbersAndPrettyFormAsJavaScriptWritesThem) {
   EXPECT_EQ(looseNumber(Json(true)), 1);
   EXPECT_EQ(looseNumber(Json::object()), 0);
   EXPECT_EQ(looseText(Json(12.5)), "12.5");
+}
+
+TEST(CancelToken, RunsCallbacksOnceAndForgetWaitsForARunningOne) {
+  CancelToken token;
+  int early = 0;
+  std::atomic<bool> started{false}, finished{false};
+  token.onFire([&] { ++early; });
+  std::uint64_t slow = token.onFire([&] {
+    started = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    finished = true;
+  });
+  std::thread firing([&] { token.fire(); });
+  while (!started) std::this_thread::yield();
+  token.forget(slow);
+  EXPECT_TRUE(finished) << "forget returned while the callback still ran";
+  firing.join();
+  token.fire();
+  EXPECT_EQ(early, 1);
+  int late = 0;
+  token.onFire([&] { ++late; });
+  EXPECT_EQ(late, 1) << "a callback registered after firing runs at once";
+  EXPECT_TRUE(token.waitFor(std::chrono::hours(1)));
 }

@@ -71,12 +71,12 @@ TEST(DemoBrainWordPack, KeywordLineUsesFirstMarkerOnly) {
 }
 
 TEST(DemoBrainJson, ReadJsonLooseNeverFails) {
-  EXPECT_EQ(readJsonLoose("好的 {\"a\":1} 完"), Json({{"a", 1}}));
-  const std::vector<std::string> broken = {"", "no braces", "} before {", "{\"a\":", "{\"a\": 1,}",
-                                           std::string("{\"a\":\"\xff\xfe\"} {")};
-  for (const std::string& text : broken) EXPECT_TRUE(readJsonLoose(text).is_object()) << text;
-  EXPECT_EQ(readJsonLoose("} {"), Json::object());
-  EXPECT_EQ(readJsonLoose(std::string(100000, '{') + std::string(100000, '}')), Json::object());
+  EXPECT_EQ(readJsonLoose("好的 {\"a\":1} 完"), Json::parse(R"({"a":1})"));
+  const std::vector<std::string> broken = {
+      "", "no braces", "} {", "{\"a\":", "{\"a\": 1,}", "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}"};
+  for (const std::string& text : broken) EXPECT_EQ(readJsonLoose(text), Json::object()) << text.substr(0, 20);
+  // Invalid UTF-8 is replaced, not fatal.
+  EXPECT_TRUE(readJsonLoose("{\"a\":\"\xff\xfe\"} {")["a"].is_string());
 }
 
 TEST(DemoBrainDigest, EightyDemoCommentsHitEveryThemeInTableOrder) {
@@ -198,12 +198,9 @@ TEST(DemoBrainBrief, NoDataGivesTheFallbackAngles) {
 }
 
 TEST(DemoBrainBrief, ContentOnlyThemeStillYieldsAnAngle) {
-  Json user = {{"keyword", "风扇"},
-               {"countryLabel", "新加坡"},
-               {"videoCount", 3},
-               {"videos", Json::array({{{"title", ""}, {"playCount", 5}}})},
-               {"digests", Json::array({{{"commentThemes", Json::array({{{"theme", "安装"}, {"count", 2}}})}}})}};
-  Json brief = parseAnswer(demoBriefAnswer(user.dump()));
+  const std::string user = R"({"keyword":"风扇","countryLabel":"新加坡","videoCount":3,
+    "videos":[{"title":"","playCount":5}],"digests":[{"commentThemes":[{"theme":"安装","count":2}]}]})";
+  Json brief = parseAnswer(demoBriefAnswer(user));
   EXPECT_EQ(brief["obstacles"], Json::parse(R"([{"theme":"安装","videoHits":1,"videoTotal":3,"commentCount":2,
     "quote":"","kind":"content"}])"));
   EXPECT_EQ(brief["angles"], Json::parse(R"([{"title":"拍安装","do":"开场正面回答安装，别绕生活氛围。",

@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace zindra {
+
+struct ResearchCommandOptions {
+  std::string keyword;
+  std::string market = "MY";
+  std::string brain = "demo";
+  std::string source = "mock";
+  bool json = false;
+  std::string outFile;
+};
+
+// Adds `research` to the command line; the options are filled on parse.
+CLI::App* addResearchCommand(CLI::App& app, ResearchCommandOptions& options);
+
+// Exit status: 0 complete brief, 4 incomplete brief, 1 no session, 2 usage.
+int runResearchCommand(const ResearchCommandOptions& options);
+
+}  // namespace zindra

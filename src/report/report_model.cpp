@@ -1,0 +1,197 @@
+#include "report/report_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/helpers.h"
+#include "core/text.h"
+#include "research/brief_writer.h"
+
+namespace zindra {
+
+namespace {
+
+ReportStats statsOf(const ResearchSession& session) {
+  ReportStats stats;
+  for (const VideoRecord& video : session.videos) {
+    stats.plays += video.playCount;
+    stats.likes += video.likeCount;
+    stats.commentsListed += video.commentCount;
+  }
+  stats.commentsPulled = static_cast<double>(totalComments(session.commentsByVideo));
+  stats.videoCount = static_cast<double>(session.videos.size());
+  return stats;
+}
+
+ReportVideo reportVideoOf(const VideoRecord& video) {
+  ReportVideo out;
+  out.id = video.id;
+  out.title = !video.title.empty() ? video.title : !video.caption.empty() ? utf16Prefix(video.caption, 28) : video.id;
+  out.playCount = video.playCount;
+  out.likeCount = video.likeCount;
+  out.commentCount = video.commentCount;
+  out.likeRate = video.playCount > 0 ? video.likeCount / video.playCount : 0;
+  return out;
+}
+
+std::vector<ReportVideo> rankedVideos(const std::vector<VideoRecord>& videos) {
+  std::vector<ReportVideo> ranked;
+  ranked.reserve(videos.size());
+  for (const VideoRecord& video : videos) ranked.push_back(reportVideoOf(video));
+  // A count that is not a number sorts last instead of breaking the order.
+  auto key = [](const ReportVideo& video) { return std::isnan(video.playCount) ? -INFINITY : video.playCount; };
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [&](const ReportVideo& a, const ReportVideo& b) { return key(a) > key(b); });
+  return ranked;
+}
+
+std::vector<AngleItem> anglesFromObstacles(const std::vector<ObstacleItem>& obstacles) {
+  std::vector<AngleItem> angles;
+  for (const ObstacleItem& obstacle : obstacles) {
+    if (angles.size() == 3) break;
+    AngleItem angle;
+    angle.title = angleTitleFromTheme(obstacle.theme);
+    angle.doText = "开场正面回答「" + obstacle.theme + "」。";
+    angle.evidence = "出现在 " + numberText(obstacle.videoHits) + "/" + numberText(obstacle.videoTotal) + " 条、约 " +
+                     numberText(obstacle.commentCount) + " 条评论";
+    angle.quote = obstacle.quote;
+    angles.push_back(std::move(angle));
+  }
+  return angles;
+}
+
+std::vector<std::string> whyPointsOf(const Brief& brief) {
+  if (brief.whyHitPoints.empty()) return splitWhyPoints(brief.whyHit);
+  std::vector<std::string> points;
+  for (const std::string& point : brief.whyHitPoints) {
+    std::string plain = plainText(point);
+    if (plain.empty()) continue;
+    points.push_back(std::move(plain));
+    if (points.size() == 4) break;
+  }
+  return points;
+}
+
+}  // namespace
+
+ReportModel buildReportModel(const ResearchSession& session) {
+  const Brief& brief = session.brief;
+  ReportModel model;
+  model.keyword = session.keyword;
+  model.countryLabel = countryLabelOf(session.country);
+  model.incomplete = brief.incomplete;
+  model.gaps = brief.gaps;
+  model.sortRule = brief.sortRule;
+  model.stats = statsOf(session);
+  const double defaultTotal = session.videos.empty() ? 10 : static_cast<double>(session.videos.size());
+
+  std::vector<AngleItem> angleSource = brief.angleItems.empty() ? parseAngleText(brief.angles) : brief.angleItems;
+  std::vector<ObstacleItem> items =
+      brief.obstacles.empty() ? parseObstacleText(brief.commentCross, defaultTotal) : brief.obstacles;
+  if (items.empty()) items = aggregateThemes(session.digests, defaultTotal);
+  for (ObstacleItem& item : items) {
+    (item.kind == "content" ? model.contentWants : model.obstacles).push_back(std::move(item));
+  }
+
+  if (!angleSource.empty()) {
+    if (angleSource.size() > 3) angleSource.resize(3);
+    model.angles = std::move(angleSource);
+  } else {
+    model.angles = anglesFromObstacles(model.obstacles);
+  }
+
+  const std::vector<std::string> whyPoints = whyPointsOf(brief);
+  model.heatHeadline = plainText(brief.heatHeadline);
+  if (model.heatHeadline.empty()) model.heatHeadline = fallbackHeatHeadline(session.videos, brief.heat);
+  model.whyHitHeadline = plainText(brief.whyHitHeadline);
+  if (model.whyHitHeadline.empty()) {
+    model.whyHitHeadline = whyPoints.empty() ? utf16Prefix(plainText(brief.whyHit), 42) : whyPoints.front();
+  }
+  model.verdict = plainText(brief.verdict);
+  if (model.verdict.empty()) model.verdict = fallbackVerdict(model.angles, model.heatHeadline);
+
+  model.videos = rankedVideos(session.videos);
+  model.efficiency = efficiencyCallout(model.videos);
+  for (const std::string& point : whyPoints) {
+    if (point == model.whyHitHeadline) continue;
+    model.whyHitPoints.push_back(point);
+    if (model.whyHitPoints.size() == 4) break;
+  }
+  model.languages = languageCounts(session.digests);
+  model.heatNote = plainText(brief.heat);
+  model.demo = isDemoSession(session);
+  return model;
+}
+
+Json toJson(const ReportStats& stats) {
+  Json j = Json::object();
+  j["plays"] = jsNumber(stats.plays);
+  j["likes"] = jsNumber(stats.likes);
+  j["commentsListed"] = jsNumber(stats.commentsListed);
+  j["commentsPulled"] = jsNumber(stats.commentsPulled);
+  j["videoCount"] = jsNumber(stats.videoCount);
+  return j;
+}
+
+Json toJson(const ReportVideo& video) {
+  Json j = Json::object();
+  j["id"] = video.id;
+  j["title"] = video.title;
+  j["playCount"] = jsNumber(video.playCount);
+  j["likeCount"] = jsNumber(video.likeCount);
+  j["commentCount"] = jsNumber(video.commentCount);
+  j["likeRate"] = jsNumber(video.likeRate);
+  return j;
+}
+
+Json toJson(const LanguageCount& language) {
+  Json j = Json::object();
+  j["key"] = language.key;
+  j["label"] = language.label;
+  j["count"] = jsNumber(language.count);
+  return j;
+}
+
+Json toJson(const EfficiencyCallout& callout) {
+  Json j = Json::object();
+  j["title"] = callout.title;
+  j["likeRate"] = jsNumber(callout.likeRate);
+  j["playCount"] = jsNumber(callout.playCount);
+  return j;
+}
+
+namespace {
+
+template <typename T>
+Json listJson(const std::vector<T>& items) {
+  Json list = Json::array();
+  for (const T& item : items) list.push_back(toJson(item));
+  return list;
+}
+
+}  // namespace
+
+Json toJson(const ReportModel& model) {
+  Json j = Json::object();
+  j["keyword"] = model.keyword;
+  j["countryLabel"] = model.countryLabel;
+  j["incomplete"] = model.incomplete;
+  j["gaps"] = model.gaps;
+  j["sortRule"] = model.sortRule;
+  j["verdict"] = model.verdict;
+  j["heatHeadline"] = model.heatHeadline;
+  j["heatNote"] = model.heatNote;
+  j["stats"] = toJson(model.stats);
+  j["whyHitHeadline"] = model.whyHitHeadline;
+  j["whyHitPoints"] = model.whyHitPoints;
+  j["languages"] = listJson(model.languages);
+  j["obstacles"] = listJson(model.obstacles);
+  j["contentWants"] = listJson(model.contentWants);
+  j["angles"] = listJson(model.angles);
+  j["videos"] = listJson(model.videos);
+  if (model.efficiency) j["efficiency"] = toJson(*model.efficiency);
+  j["demo"] = model.demo;
+  return j;
+}
+
+}  // namespace zindra

@@ -1,0 +1,88 @@
+#pragma once
+// What the report view shows for one session: headlines without Markdown,
+// the sample's totals, ranked videos, obstacles split from content wishes,
+// up to three angles and the spoken languages. Every piece the brief lacks is
+// derived, so any session the history holds can be shown.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "core/records.h"
+
+namespace zindra {
+
+struct ReportStats {
+  double plays = 0;
+  double likes = 0;
+  double commentsListed = 0;
+  double commentsPulled = 0;
+  double videoCount = 0;
+};
+
+struct ReportVideo {
+  std::string id;
+  std::string title;
+  double playCount = 0;
+  double likeCount = 0;
+  double commentCount = 0;
+  double likeRate = 0;
+};
+
+struct LanguageCount {
+  std::string key;
+  std::string label;
+  double count = 0;
+};
+
+struct EfficiencyCallout {
+  std::string title;
+  double likeRate = 0;
+  double playCount = 0;
+};
+
+struct ReportModel {
+  std::string keyword;
+  std::string countryLabel;
+  bool incomplete = false;
+  std::vector<std::string> gaps;
+  std::string sortRule;
+  std::string verdict;
+  std::string heatHeadline;
+  std::string heatNote;
+  ReportStats stats;
+  std::string whyHitHeadline;
+  std::vector<std::string> whyHitPoints;
+  std::vector<LanguageCount> languages;
+  std::vector<ObstacleItem> obstacles;
+  std::vector<ObstacleItem> contentWants;
+  std::vector<AngleItem> angles;
+  std::vector<ReportVideo> videos;
+  std::optional<EfficiencyCallout> efficiency;
+  bool demo = false;
+};
+
+// Never fails: absent brief members count as empty.
+ReportModel buildReportModel(const ResearchSession& session);
+
+// "4.4%", "10%"; "—" for a rate that is not finite or not above 0.
+std::string formatRate(double rate);
+
+// Obstacle items built from the digests' themes, for briefs that carry none.
+std::vector<ObstacleItem> aggregateThemes(const std::vector<CommentDigest>& digests, double total);
+// Up to four short points recovered from running why-hit text.
+std::vector<std::string> splitWhyPoints(std::string_view whyHit);
+std::string fallbackHeatHeadline(const std::vector<VideoRecord>& videos, std::string_view heat);
+std::string fallbackVerdict(const std::vector<AngleItem>& angles, const std::string& heatHeadline);
+std::string angleTitleFromTheme(std::string_view theme);
+std::vector<LanguageCount> languageCounts(const std::vector<CommentDigest>& digests);
+// `videos` most played first; the callout names a like rate far above the median.
+std::optional<EfficiencyCallout> efficiencyCallout(const std::vector<ReportVideo>& videos);
+
+Json toJson(const ReportStats& stats);
+Json toJson(const ReportVideo& video);
+Json toJson(const LanguageCount& language);
+Json toJson(const EfficiencyCallout& callout);
+Json toJson(const ReportModel& model);
+
+}  // namespace zindra

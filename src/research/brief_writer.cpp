@@ -1,0 +1,241 @@
+#include "research/brief_writer.h"
+
+#include <cmath>
+#include <optional>
+
+#include "core/helpers.h"
+#include "core/text.h"
+
+namespace zindra {
+
+const char* const briefPrompt = R"PROMPT(你是 Zindra 研究员。给马新 TikTok Shop 卖家写 brief。不要装全网指数。只返回 JSON 对象，不要 markdown 围栏。
+{
+  "verdict":"一句话结论：该拍什么，以及别把这次样本误读成什么",
+  "heatHeadline":"热度一句话，不要写播放/点赞总数",
+  "heat":"样本局限和分层，短，不要用 ** 加粗**",
+  "whyHitHeadline":"为什么像会火，一句话",
+  "whyHitPoints":["短要点","最多4条"],
+  "obstacles":[{"theme":"购买障碍","videoHits":8,"videoTotal":10,"commentCount":64,"quote":"当地原句","kind":"buy"}],
+  "angles":[{"title":"可拍角度标题","do":"怎么拍","evidence":"出现在 x/10 条、约 n 条","quote":"当地原句"}]
+}
+硬规则：
+1. 卖家第一眼必须看到该拍什么。verdict 先说拍摄结论，再说样本别误读。
+2. 播放/点赞/评论总数由系统画，正文不要堆数字、不要 **加粗**。
+3. 障碍必须带 x/10 和约 n 条。kind=content 只用于「想看下一支」，不是购买障碍。
+4. angles 三条，每条对应障碍证据 + 当地语言原话。quote 不翻译。
+5. 中文正文。)PROMPT";
+
+const char* const demoBriefRule =
+    "6. 这批视频和评论是产品内置演示样本，不是真 TikTok。verdict 必须点明「演示样本」，禁止写成真实市场结论。";
+
+const char* const demoNotice =
+    "演示数据：视频和评论是内置假样本，不是 TikTok 真结果。本机 CLI / OpenRouter 只是在读这些假评论。";
+
+namespace {
+
+struct SampleTotals {
+  double plays = 0;
+  double likes = 0;
+  double commentsListed = 0;
+  double commentsPulled = 0;
+};
+
+SampleTotals totalsOf(const std::vector<VideoRecord>& videos, const CommentsByVideo& commentsByVideo) {
+  SampleTotals totals;
+  for (const auto& video : videos) {
+    totals.plays += video.playCount;
+    totals.likes += video.likeCount;
+    totals.commentsListed += video.commentCount;
+  }
+  totals.commentsPulled = static_cast<double>(totalComments(commentsByVideo));
+  return totals;
+}
+
+// A text member as the brain wrote it; any other type counts as absent.
+std::optional<std::string> presentText(const Json& answer, const char* key) {
+  const Json& value = memberOrNull(answer, key);
+  if (value.is_string()) return value.get<std::string>();
+  return std::nullopt;
+}
+
+std::string joinedWhyPoints(const Json& points) {
+  if (!points.is_array()) return {};
+  std::vector<std::string> texts;
+  for (const Json& point : points) texts.push_back(looseText(point));
+  return join(texts, "\n");
+}
+
+std::vector<std::string> whyPointsOf(const Json& points) {
+  std::vector<std::string> kept;
+  if (!points.is_array()) return kept;
+  for (const Json& point : points) {
+    std::string text = trimWhite(looseText(point));
+    if (text.empty()) continue;
+    kept.push_back(std::move(text));
+    if (kept.size() == 4) break;
+  }
+  return kept;
+}
+
+std::string sampleLineOf(const std::vector<VideoRecord>& videos, const SampleTotals& totals) {
+  if (videos.empty()) return {};
+  return "样本合计：播放 " + formatCount(totals.plays) + " · 点赞 " + formatCount(totals.likes) + " · 视频评 " +
+         formatCount(totals.commentsListed) + "（交叉用已拉 " + formatCount(totals.commentsPulled) + " 条）。";
+}
+
+}  // namespace
+
+std::string numberText(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  return looseText(jsNumber(value));
+}
+
+std::string briefSystemPrompt(const std::string& dataMode) {
+  std::string prompt = briefPrompt;
+  if (dataMode == "demo") prompt += std::string("\n") + demoBriefRule;
+  return prompt;
+}
+
+std::string briefUserMessage(const std::string& country, const std::string& keyword,
+                             const std::vector<VideoRecord>& videos, const CommentsByVideo& commentsByVideo,
+                             const std::vector<CommentDigest>& digests, bool incomplete,
+                             const std::vector<std::string>& gaps, const std::string& dataMode) {
+  const SampleTotals totals = totalsOf(videos, commentsByVideo);
+  Json message = Json::object();
+  message["country"] = country;
+  message["countryLabel"] = countryLabelOf(country);
+  message["keyword"] = keyword;
+  message["sortRule"] = sortRuleText;
+  message["incomplete"] = incomplete;
+  message["gaps"] = gaps;
+  message["dataMode"] = dataMode.empty() ? "live" : dataMode;
+  message["videoCount"] = videos.size();
+  message["commentTotal"] = jsNumber(totals.commentsPulled);
+
+  Json sampleTotals = Json::object();
+  sampleTotals["plays"] = jsNumber(totals.plays);
+  sampleTotals["likes"] = jsNumber(totals.likes);
+  sampleTotals["commentsListed"] = jsNumber(totals.commentsListed);
+  sampleTotals["commentsPulled"] = jsNumber(totals.commentsPulled);
+  message["sampleTotals"] = std::move(sampleTotals);
+
+  Json videoList = Json::array();
+  for (const auto& video : videos) {
+    const auto* comments = commentsOf(commentsByVideo, video.id);
+    Json entry = Json::object();
+    entry["id"] = video.id;
+    entry["title"] = video.title;
+    entry["caption"] = utf16Prefix(video.caption, 240);
+    entry["author"] = video.author;
+    entry["playCount"] = jsNumber(video.playCount);
+    entry["likeCount"] = jsNumber(video.likeCount);
+    entry["commentCount"] = jsNumber(video.commentCount);
+    entry["commentsPulled"] = comments ? comments->size() : 0;
+    videoList.push_back(std::move(entry));
+  }
+  message["videos"] = std::move(videoList);
+
+  Json digestList = Json::array();
+  for (const auto& digest : digests) digestList.push_back(toJson(digest));
+  message["digests"] = std::move(digestList);
+  return prettyJson(message);
+}
+
+std::vector<AngleItem> normaliseAngles(const Json& angles) {
+  if (angles.is_string()) return parseAngleText(angles.get<std::string>());
+  std::vector<AngleItem> items;
+  if (!angles.is_array()) return items;
+  for (const Json& element : angles) {
+    AngleItem item;
+    item.title = trimWhite(textOr(element, "title"));
+    if (item.title.empty()) continue;
+    item.doText = trimWhite(textOr(element, "do"));
+    item.evidence = trimWhite(textOr(element, "evidence"));
+    item.quote = trimWhite(textOr(element, "quote"));
+    items.push_back(std::move(item));
+    if (items.size() == 3) break;
+  }
+  return items;
+}
+
+std::vector<ObstacleItem> normaliseObstacles(const Json& obstacles, double defaultTotal) {
+  std::vector<ObstacleItem> items;
+  if (!obstacles.is_array()) return items;
+  for (const Json& element : obstacles) {
+    ObstacleItem item;
+    item.theme = trimWhite(textOr(element, "theme"));
+    if (item.theme.empty()) continue;
+    item.videoHits = looseNumber(memberOrNull(element, "videoHits"));
+    item.commentCount = looseNumber(memberOrNull(element, "commentCount"));
+    const double total = looseNumber(memberOrNull(element, "videoTotal"));
+    item.videoTotal = total == 0 ? defaultTotal : total;
+    item.quote = trimWhite(textOr(element, "quote"));
+    item.kind = textOr(element, "kind") == "content" ? "content" : "buy";
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+Brief writeBrief(Brain& brain, const std::string& country, const std::string& keyword,
+                 const std::vector<VideoRecord>& videos, const CommentsByVideo& commentsByVideo,
+                 const std::vector<CommentDigest>& digests, bool incomplete, const std::vector<std::string>& gaps,
+                 const std::string& dataMode, Signal signal) {
+  const std::string answerText =
+      brain.complete(briefSystemPrompt(dataMode),
+                     briefUserMessage(country, keyword, videos, commentsByVideo, digests, incomplete, gaps, dataMode),
+                     signal);
+  const Json answer = extractJsonObject(answerText);
+
+  const double defaultTotal = videos.empty() ? 10 : static_cast<double>(videos.size());
+  std::vector<AngleItem> angleList = normaliseAngles(memberOrNull(answer, "angles"));
+  std::vector<ObstacleItem> obstacleList = normaliseObstacles(memberOrNull(answer, "obstacles"), defaultTotal);
+  const Json& whyHitPoints = memberOrNull(answer, "whyHitPoints");
+
+  Brief brief;
+  brief.incomplete = incomplete;
+  brief.gaps = gaps;
+  brief.heat = presentText(answer, "heat").value_or("样本不足，无法判断热度。");
+  if (auto whyHit = presentText(answer, "whyHit")) {
+    brief.whyHit = *whyHit;
+  } else {
+    brief.whyHit = joinedWhyPoints(whyHitPoints);
+    if (brief.whyHit.empty()) brief.whyHit = "文案样本不足。";
+  }
+  brief.whyHitPoints = whyPointsOf(whyHitPoints);
+  if (auto commentCross = presentText(answer, "commentCross")) {
+    brief.commentCross = *commentCross;
+  } else {
+    brief.commentCross = obstacleList.empty() ? "评论还没交叉完。" : renderObstacles(obstacleList);
+  }
+  if (!angleList.empty()) {
+    brief.angles = renderAngles(angleList);
+  } else {
+    brief.angles = presentText(answer, "angles").value_or("证据不足，暂不给拍摄角度。");
+  }
+  brief.angleItems = angleList.empty() ? parseAngleText(brief.angles) : std::move(angleList);
+  brief.obstacles = obstacleList.empty() ? parseObstacleText(brief.commentCross, defaultTotal) : std::move(obstacleList);
+  brief.verdict = trimWhite(textOr(answer, "verdict"));
+  brief.heatHeadline = trimWhite(textOr(answer, "heatHeadline"));
+  brief.whyHitHeadline = trimWhite(textOr(answer, "whyHitHeadline"));
+  brief.sortRule = sortRuleText;
+
+  BriefDocument document;
+  document.keyword = keyword;
+  document.country = country;
+  document.incomplete = incomplete;
+  document.gaps = gaps;
+  document.demo = dataMode == "demo";
+  document.verdict = brief.verdict;
+  document.heatHeadline = brief.heatHeadline;
+  document.sampleLine = sampleLineOf(videos, totalsOf(videos, commentsByVideo));
+  document.heat = brief.heat;
+  document.whyHitHeadline = brief.whyHitHeadline;
+  document.whyHit = brief.whyHit;
+  document.commentCross = brief.commentCross;
+  document.angles = brief.angles;
+  brief.markdown = renderBriefMarkdown(document);
+  return brief;
+}
+
+}  // namespace zindra

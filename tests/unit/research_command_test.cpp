@@ -1,0 +1,116 @@
+// Black-box runs of `zindra research` on the built-in demo data.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/json.h"
+#include "support/run_binary.h"
+
+using zindra::testing::runZindra;
+
+namespace {
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST(ResearchCommand, PrintsTheDemoBriefForMalaysia) {
+  auto r = runZindra({"research", "空气炸锅"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("# Zindra brief：空气炸锅 · 马来西亚\n\n> **演示数据：", 0), 0u) << r.out;
+  EXPECT_TRUE(has(r.out, "\n先拍东马运费、Shopee 比价、真假。演示样本，不是全网榜。\n排序规则："));
+  EXPECT_TRUE(has(r.out, "## 热度\n\n样本里 7/10 条过 10 万播\n"
+                         "样本合计：播放 172.5万 · 点赞 6.4万 · 视频评 5085（交叉用已拉 800 条）。\n"
+                         "这是内置演示样本，不是全网指数。\n"));
+  EXPECT_TRUE(has(r.out, "## 可拍角度\n\n**1 | 拍东马运费**\n开场正面回答东马运费，别绕生活氛围。\n"
+                         "证据：出现在 10/10 条、约 80 条评论\n当地原话：`Postage to Sabah berapa? 🔥`\n\n"
+                         "**2 | 拍 Shopee 比价**"));
+  EXPECT_TRUE(has(r.out, "## 评论交叉\n\n- **东马运费**：出现在 10/10 条、覆盖约 80 条评论。原话：`Postage to Sabah "
+                         "berapa? 🔥`\n- **Shopee 比价**：出现在 10/10 条、覆盖约 80 条评论。原话：`Shopee cheaper sia`\n"
+                         "- **真假**：出现在 10/10 条、覆盖约 80 条评论。原话：`Authentic ke? Takut fake`\n"));
+  EXPECT_FALSE(has(r.out, "【不完整】"));
+  // Progress goes to stderr as plain lines when stderr is not a terminal.
+  EXPECT_TRUE(has(r.err, "expand: 正在扩词\n"));
+  EXPECT_TRUE(has(r.err, "comments [10/10]: 正在拉第 10/10 条视频的评论\n"));
+  EXPECT_TRUE(has(r.err, "brief: 正在交叉评论写 brief\n"));
+}
+
+TEST(ResearchCommand, SingaporeUsesItsOwnSample) {
+  auto r = runZindra({"research", "空气炸锅", "--market", "SG"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("# Zindra brief：空气炸锅 · 新加坡\n", 0), 0u);
+  EXPECT_TRUE(has(r.out, "样本里 5/10 条过 10 万播"));
+  EXPECT_TRUE(has(r.out, "样本合计：播放 120.8万 · 点赞 6.4万 · 视频评 5085（交叉用已拉 800 条）。"));
+  EXPECT_TRUE(has(r.err, "search: 正在搜新加坡视频：空气炸锅\n"));
+  EXPECT_FALSE(has(r.err, "Malaysia"));
+}
+
+TEST(ResearchCommand, JsonPrintsTheWholeSessionAndOutWritesTheBrief) {
+  auto dir = std::filesystem::temp_directory_path() / ("zindra-cli-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  auto file = (dir / "brief.md").string();
+  auto r = runZindra({"research", "空气炸锅", "--json", "--out", file});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  zindra::Json session = zindra::Json::parse(r.out);
+  std::vector<std::string> keys;
+  for (auto it = session.begin(); it != session.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"id", "country", "keyword", "wordPack", "videos", "commentsByVideo",
+                                            "digests", "brief", "messages", "dataMode", "sourceId"}));
+  EXPECT_EQ(session["videos"].size(), 10u);
+  EXPECT_EQ(session["videos"][0]["playCount"].dump(), "412000");
+  EXPECT_EQ(session["dataMode"], "demo");
+  EXPECT_EQ(session["sourceId"], "mock");
+  std::ifstream in(file);
+  std::stringstream saved;
+  saved << in.rdbuf();
+  EXPECT_EQ(saved.str(), session["brief"]["markdown"].get<std::string>());
+  EXPECT_EQ(session["messages"][0]["content"], session["brief"]["markdown"]);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ResearchCommand, RejectsBadUsageWithStatusTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"research"}, "keyword"},
+      {{"research", "空气炸锅", "--market", "TH"}, "TH"},
+      {{"research", "空气炸锅", "--brain", "gpt"}, "gpt"},
+      {{"research", "空气炸锅", "--brain", "openrouter"}, "--brain demo"},
+      {{"research", "空气炸锅", "--source", "tikhub"}, "--source mock"},
+      {{"research", "   "}, "关键词不能为空"},
+      {{"nonsense"}, "nonsense"},
+  };
+  for (const auto& c : cases) {
+    auto r = runZindra(c.args);
+    EXPECT_EQ(r.exitCode, 2) << c.args.back();
+    EXPECT_TRUE(has(r.err, c.message)) << r.err;
+    EXPECT_TRUE(r.out.empty());
+  }
+}
+
+TEST(ResearchCommand, CtrlCWritesAnIncompleteBriefFromWhatWasGathered) {
+  bool sent = false;
+  auto r = runZindra({"research", "空气炸锅"}, [&](pid_t pid, const std::string& err) {
+    if (!sent && has(err, "[3/10]")) {
+      kill(pid, SIGINT);
+      sent = true;
+    }
+  });
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(r.exitCode, 4) << r.err;
+  EXPECT_EQ(r.out.rfind("# 【不完整】Zindra brief：空气炸锅 · 马来西亚\n", 0), 0u) << r.out;
+  EXPECT_TRUE(has(r.out, "> 缺口：10 条里只完成 "));
+  EXPECT_TRUE(has(r.err, "brief: 正在用不完整数据写 brief"));
+}
+
+TEST(ResearchCommand, WriteFailureOfOutIsReported) {
+  auto r = runZindra({"research", "空气炸锅", "--out", "/nonexistent-dir/brief.md"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(has(r.err, "/nonexistent-dir/brief.md"));
+  EXPECT_TRUE(has(r.out, "# Zindra brief"));
+}
