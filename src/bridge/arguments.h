@@ -1,0 +1,44 @@
+#pragma once
+// Decoding a command's JSON arguments into typed values. A missing required
+// argument or one of the wrong type fails the command with a text that names
+// the command and the argument; the operation is never called.
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+
+namespace zindra {
+
+class ArgumentError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Arguments {
+ public:
+  Arguments(std::string command, const Json& args);
+
+  std::string text(const char* name) const;
+  // Absent or null gives none.
+  std::optional<std::string> optionalText(const char* name) const;
+  std::optional<std::uint64_t> optionalUnsigned(const char* name) const;
+  std::vector<std::string> textList(const char* name) const;
+  // A list of [name, value] pairs of texts.
+  std::vector<std::pair<std::string, std::string>> pairList(const char* name) const;
+  // A nested record, decoded with the same rules under "name.member" naming.
+  Arguments record(const char* name) const;
+  std::vector<Arguments> recordList(const char* name) const;
+
+ private:
+  const Json& required(const char* name, const char* expected) const;
+  [[noreturn]] void fail(const char* name, const std::string& problem) const;
+
+  std::string command_;
+  std::string prefix_;
+  Json args_;
+};
+
+}  // namespace zindra

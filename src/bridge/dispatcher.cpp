@@ -1,0 +1,82 @@
+#include "bridge/dispatcher.h"
+
+#include <exception>
+
+namespace zindra {
+
+namespace {
+
+CommandOutcome runHandler(const Command& command, const Json& args) {
+  try {
+    return command.handler(args);
+  } catch (const std::exception& e) {
+    return CommandError{e.what()};
+  } catch (...) {
+    return CommandError{"unknown failure"};
+  }
+}
+
+}  // namespace
+
+Dispatcher::Dispatcher(CommandTable table) : table_(std::move(table)), quickThread_([this] { quickLoop(); }) {}
+
+Dispatcher::~Dispatcher() {
+  {
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    wake_.notify_all();
+    workersDone_.wait(lock, [this] { return workersRunning_ == 0; });
+  }
+  quickThread_.join();
+}
+
+void Dispatcher::dispatch(const std::string& name, const Json& args, ReplyFn reply) {
+  auto found = table_.find(name);
+  if (found == table_.end()) {
+    reply(CommandError{"unknown command \"" + name + "\""});
+    return;
+  }
+  const Command& command = found->second;
+  if (command.run == CommandRun::worker) {
+    runWorker(command, name, args, std::move(reply));
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  quickQueue_.push_back([&command, args, reply = std::move(reply)] { reply(runHandler(command, args)); });
+  wake_.notify_one();
+}
+
+void Dispatcher::runWorker(const Command& command, const std::string& name, Json args, ReplyFn reply) {
+  {
+    std::lock_guard lock(mutex_);
+    ++workersRunning_;
+  }
+  std::thread([this, &command, name, args = std::move(args), reply = std::move(reply)] {
+    reply(runHandler(command, args));
+    std::lock_guard lock(mutex_);
+    if (--workersRunning_ == 0) workersDone_.notify_all();
+  }).detach();
+}
+
+void Dispatcher::quickLoop() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !quickQueue_.empty(); });
+      if (quickQueue_.empty()) return;
+      job = std::move(quickQueue_.front());
+      quickQueue_.pop_front();
+    }
+    job();
+  }
+}
+
+CommandOutcome Dispatcher::call(const std::string& name, const Json& args) {
+  std::promise<CommandOutcome> answer;
+  auto future = answer.get_future();
+  dispatch(name, args, [&answer](CommandOutcome outcome) { answer.set_value(std::move(outcome)); });
+  return future.get();
+}
+
+}  // namespace zindra

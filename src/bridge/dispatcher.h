@@ -1,0 +1,68 @@
+#pragma once
+// The command bridge: named commands with one JSON object of arguments and
+// one JSON result or an error text. Quick commands run one at a time in
+// arrival order on a thread of their own; slow ones (HTTP, CLI runs) each run
+// on a worker, so a long CLI run never holds up a secret look-up. The
+// dispatcher knows nothing of the transport that calls it.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <variant>
+
+#include "core/json.h"
+
+namespace zindra {
+
+// A command's outcome: its result, or the error text the caller shows.
+struct CommandError {
+  std::string text;
+};
+using CommandOutcome = std::variant<Json, CommandError>;
+using ReplyFn = std::function<void(CommandOutcome)>;
+
+enum class CommandRun { quick, worker };
+
+struct Command {
+  CommandRun run;
+  // Decodes its arguments and does the work; throws to fail. The error text
+  // is the exception's what().
+  std::function<Json(const Json& args)> handler;
+};
+
+using CommandTable = std::map<std::string, Command>;
+
+class Dispatcher {
+ public:
+  explicit Dispatcher(CommandTable table);
+  ~Dispatcher();
+  Dispatcher(const Dispatcher&) = delete;
+  Dispatcher& operator=(const Dispatcher&) = delete;
+
+  // Answers `reply` exactly once, on the thread that ran the command (or at
+  // once, on the caller's thread, for a name that is no command).
+  void dispatch(const std::string& name, const Json& args, ReplyFn reply);
+  // Blocking convenience for direct callers (the terminal, tests).
+  CommandOutcome call(const std::string& name, const Json& args);
+
+  bool has(const std::string& name) const { return table_.count(name) != 0; }
+
+ private:
+  void quickLoop();
+  void runWorker(const Command& command, const std::string& name, Json args, ReplyFn reply);
+
+  CommandTable table_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> quickQueue_;
+  bool stopping_ = false;
+  int workersRunning_ = 0;
+  std::condition_variable workersDone_;
+  std::thread quickThread_;
+};
+
+}  // namespace zindra

@@ -1,0 +1,26 @@
+#pragma once
+// Replacing a file whole, so that a crash, a kill or a full disk in the middle
+// leaves the old content or the new one and never a file cut short.
+#include <filesystem>
+#include <string_view>
+
+namespace zindra {
+
+enum class FileAccess {
+  usual,      // 0666 before the umask, like any file the user saves
+  ownerOnly,  // exactly 0600 from the first byte, whatever the umask
+};
+
+// Creates the missing parent directories, writes `contents` to a new file
+// beside `path`, flushes it to disk and renames it over `path`. A symbolic
+// link at `path` is followed, so its target is what gets replaced. Throws
+// FileStoreError with the system's description of the failure; the new file
+// is then removed and `path` is left as it was.
+void writeFileAtomically(const std::filesystem::path& path, std::string_view contents,
+                         FileAccess access = FileAccess::usual);
+
+// Creates `directory` and every missing one above it (0777 before the
+// umask). One that already exists is fine. Throws FileStoreError.
+void createDirectories(const std::filesystem::path& directory);
+
+}  // namespace zindra

@@ -1,0 +1,271 @@
+#include "host/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+extern char** environ;
+
+namespace zindra {
+
+namespace {
+
+[[noreturn]] void throwErrno(int code) { throw std::system_error(code, std::generic_category()); }
+
+void checkResult(int code) {
+  if (code != 0) throwErrno(code);
+}
+
+std::pair<UniqueFd, UniqueFd> makePipe() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throwErrno(errno);
+  return {UniqueFd(fds[0]), UniqueFd(fds[1])};
+}
+
+void setNonBlocking(const UniqueFd& fd) {
+  if (!fd) return;
+  int flags = fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || fcntl(fd.get(), F_SETFL, flags | O_NONBLOCK) < 0) throwErrno(errno);
+}
+
+struct FileActions {
+  posix_spawn_file_actions_t value;
+  FileActions() { checkResult(posix_spawn_file_actions_init(&value)); }
+  ~FileActions() { posix_spawn_file_actions_destroy(&value); }
+};
+
+struct SpawnAttributes {
+  posix_spawnattr_t value;
+  SpawnAttributes() { checkResult(posix_spawnattr_init(&value)); }
+  ~SpawnAttributes() { posix_spawnattr_destroy(&value); }
+};
+
+std::vector<std::string> environmentWith(const std::optional<std::string>& pathValue) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    if (pathValue && std::strncmp(*entry, "PATH=", 5) == 0) continue;
+    entries.emplace_back(*entry);
+  }
+  if (pathValue) entries.push_back("PATH=" + *pathValue);
+  return entries;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+bool isTransient(int code) { return code == EAGAIN || code == EWOULDBLOCK || code == EINTR; }
+
+}  // namespace
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    reset();
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+int UniqueFd::release() { return std::exchange(fd_, -1); }
+
+void UniqueFd::reset() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+ChildProcess::ChildProcess(const SpawnRequest& request) {
+  UniqueFd childInput;
+  UniqueFd childOutput;
+  UniqueFd childError;
+  if (request.pipeStdin) std::tie(childInput, pipes_.input) = makePipe();
+  std::tie(pipes_.output, childOutput) = makePipe();
+  if (request.captureStderr) std::tie(pipes_.error, childError) = makePipe();
+
+  FileActions actions;
+  if (childInput) {
+    checkResult(posix_spawn_file_actions_adddup2(&actions.value, childInput.get(), STDIN_FILENO));
+  } else {
+    checkResult(posix_spawn_file_actions_addopen(&actions.value, STDIN_FILENO, "/dev/null", O_RDONLY, 0));
+  }
+  checkResult(posix_spawn_file_actions_adddup2(&actions.value, childOutput.get(), STDOUT_FILENO));
+  if (childError) {
+    checkResult(posix_spawn_file_actions_adddup2(&actions.value, childError.get(), STDERR_FILENO));
+  } else {
+    checkResult(posix_spawn_file_actions_addopen(&actions.value, STDERR_FILENO, "/dev/null", O_WRONLY, 0));
+  }
+  if (request.workingDirectory) {
+    checkResult(posix_spawn_file_actions_addchdir_np(&actions.value, request.workingDirectory->c_str()));
+  }
+
+  // The process ignores SIGPIPE for its own sake; the tool must not inherit
+  // that, nor any signal mask of the starting thread.
+  SpawnAttributes attributes;
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigset_t noMask;
+  sigemptyset(&noMask);
+  checkResult(posix_spawnattr_setflags(&attributes.value,
+                                       POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
+  checkResult(posix_spawnattr_setpgroup(&attributes.value, 0));
+  checkResult(posix_spawnattr_setsigdefault(&attributes.value, &defaults));
+  checkResult(posix_spawnattr_setsigmask(&attributes.value, &noMask));
+
+  std::vector<std::string> argvTexts;
+  argvTexts.reserve(request.args.size() + 1);
+  argvTexts.push_back(request.program);
+  argvTexts.insert(argvTexts.end(), request.args.begin(), request.args.end());
+  std::vector<std::string> envTexts = environmentWith(request.pathValue);
+  std::vector<char*> argv = pointersTo(argvTexts);
+  std::vector<char*> envp = pointersTo(envTexts);
+
+  // glibc reports a failed exec (EACCES, ENOENT, ENOEXEC) as the result here.
+  pid_t pid = -1;
+  checkResult(posix_spawn(&pid, request.program.c_str(), &actions.value, &attributes.value, argv.data(), envp.data()));
+  pid_ = pid;
+  try {
+    setNonBlocking(pipes_.input);
+    setNonBlocking(pipes_.output);
+    setNonBlocking(pipes_.error);
+  } catch (...) {
+    killGroup();
+    try {
+      wait();
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+ChildProcess::~ChildProcess() {
+  bool running;
+  {
+    std::lock_guard lock(mutex_);
+    running = pid_ > 0 && !collected_;
+  }
+  if (!running) return;
+  killGroup();
+  try {
+    wait();
+  } catch (...) {
+  }
+}
+
+void ChildProcess::killGroup() {
+  std::lock_guard lock(mutex_);
+  if (pid_ <= 0 || collected_) return;
+  ::kill(-pid_, SIGKILL);
+  // In case the tool moved itself to another group.
+  ::kill(pid_, SIGKILL);
+}
+
+int ChildProcess::wait() {
+  // Wait without collecting first, so that kills stay possible right up to
+  // the moment the pid is given back to the system.
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0) {
+    if (errno == EINTR) continue;
+    int code = errno;
+    std::lock_guard lock(mutex_);
+    collected_ = true;
+    throwErrno(code);
+  }
+  {
+    std::lock_guard lock(mutex_);
+    collected_ = true;
+  }
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0) {
+    if (errno != EINTR) throwErrno(errno);
+  }
+  return status;
+}
+
+StreamExchange exchangeStreams(ChildPipes pipes, std::string_view input, const std::function<bool()>& giveUp) {
+  constexpr std::size_t chunk = 64 * 1024;
+  StreamExchange result;
+  std::size_t written = 0;
+  if (pipes.input && input.empty()) pipes.input.reset();
+  std::string buffer(chunk, '\0');
+
+  // One read; false once there is nothing more to read now (the end, a
+  // pause, or an error, which is recorded).
+  auto drain = [&](UniqueFd& fd, std::string& into) {
+    ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
+    if (got > 0) {
+      into.append(buffer.data(), static_cast<std::size_t>(got));
+      return true;
+    }
+    if (got == 0) {
+      fd.reset();
+    } else if (!isTransient(errno)) {
+      result.outputErrno = errno;
+    }
+    return false;
+  };
+
+  while (pipes.input || pipes.output || pipes.error) {
+    pollfd fds[3];
+    nfds_t count = 0;
+    int inputSlot = -1, outputSlot = -1, errorSlot = -1;
+    if (pipes.input) {
+      inputSlot = static_cast<int>(count);
+      fds[count++] = {pipes.input.get(), POLLOUT, 0};
+    }
+    if (pipes.output) {
+      outputSlot = static_cast<int>(count);
+      fds[count++] = {pipes.output.get(), POLLIN, 0};
+    }
+    if (pipes.error) {
+      errorSlot = static_cast<int>(count);
+      fds[count++] = {pipes.error.get(), POLLIN, 0};
+    }
+    int ready = ::poll(fds, count, giveUp ? 50 : -1);
+    if (ready < 0 && errno != EINTR) {
+      result.outputErrno = errno;
+      return result;
+    }
+    if (giveUp && giveUp()) {
+      // Bounded: whoever holds the pipes may still be writing.
+      for (int reads = 0; reads < 32 && pipes.output && drain(pipes.output, result.output); ++reads) {
+      }
+      for (int reads = 0; reads < 32 && pipes.error && drain(pipes.error, result.error); ++reads) {
+      }
+      result.outputErrno = 0;
+      return result;
+    }
+    if (ready <= 0) continue;
+    if (inputSlot >= 0 && fds[inputSlot].revents != 0) {
+      std::size_t size = std::min(chunk, input.size() - written);
+      ssize_t sent = ::write(pipes.input.get(), input.data() + written, size);
+      if (sent >= 0) {
+        written += static_cast<std::size_t>(sent);
+        if (written == input.size()) pipes.input.reset();
+      } else if (!isTransient(errno)) {
+        result.inputErrno = errno;
+        return result;
+      }
+    }
+    if (outputSlot >= 0 && fds[outputSlot].revents != 0) drain(pipes.output, result.output);
+    if (errorSlot >= 0 && fds[errorSlot].revents != 0) drain(pipes.error, result.error);
+    if (result.outputErrno != 0) return result;
+  }
+  return result;
+}
+
+bool exitedWithSuccess(int waitStatus) { return WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0; }
+
+}  // namespace zindra

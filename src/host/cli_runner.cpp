@@ -1,0 +1,197 @@
+#include "host/cli_runner.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#include "core/errors.h"
+#include "core/text.h"
+#include "host/child_process.h"
+#include "host/os_error.h"
+#include "host/process_watchdog.h"
+#include "host/temp_dir.h"
+
+namespace zindra {
+
+namespace {
+
+const char* const badFileName = "本机 CLI 工作文件名不合法。";
+const char* const timedOutText = "本机 CLI 超时。";
+
+// A tool that closes its input early must show up as EPIPE from write(),
+// never as a signal that ends the application.
+void ignoreBrokenPipe() {
+  static std::once_flag once;
+  std::call_once(once, [] { ::signal(SIGPIPE, SIG_IGN); });
+}
+
+// 0, or the errno of the failure.
+int writeWholeFile(const std::filesystem::path& path, const std::string& contents) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return errno;
+  std::size_t done = 0;
+  while (done < contents.size()) {
+    ssize_t wrote = ::write(fd, contents.data() + done, contents.size() - done);
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      int code = errno;
+      ::close(fd);
+      return code;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  return ::close(fd) == 0 ? 0 : errno;
+}
+
+// The file's text when it can be read and is valid UTF-8.
+std::optional<std::string> readTextFile(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[64 * 1024];
+  while (true) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  if (!isValidUtf8(text)) return std::nullopt;
+  return text;
+}
+
+// The text as valid UTF-8; the usual valid output is taken over without a copy.
+std::string decodeUtf8(std::string&& raw) { return isValidUtf8(raw) ? std::move(raw) : sanitizeUtf8(raw); }
+
+// Empty or white space only, deciding at the first visible character rather
+// than trimming what may be megabytes of output. `text` is valid UTF-8.
+bool isBlank(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
+      c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    }
+    if (!isUnicodeWhiteSpace(c)) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::string withClipped(const std::string& message, const std::string& text) { return message + clip(text); }
+
+}  // namespace
+
+const std::string& safeFileName(const std::string& name) {
+  bool plain = !name.empty() && name.find("..") == std::string::npos;
+  for (char c : name) {
+    bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                   c == '-' || c == '_';
+    if (!allowed) plain = false;
+  }
+  if (!plain) throw CliRunError(badFileName);
+  return name;
+}
+
+std::string clip(const std::string& text) {
+  std::string trimmed = trimWhite(text);
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < trimmed.size(); ++i) {
+    if ((static_cast<unsigned char>(trimmed[i]) & 0xC0) == 0x80) continue;
+    if (characters == 400) return trimmed.substr(0, i) + "…";
+    ++characters;
+  }
+  return trimmed;
+}
+
+std::string runCliBrainSync(const RunCliBrainInput& input, Signal signal) {
+  ignoreBrokenPipe();
+  checkAborted(signal);
+  if (!isCliKind(input.kind)) throw CliRunError("不支持的本机 CLI。");
+  std::optional<std::string> bin = resolveBin(input.kind);
+  if (!bin) throw CliRunError("本机没有找到 " + cliDisplayName(input.kind) + "，请确认已安装，或改用 OpenRouter。");
+
+  std::optional<TempDir> workDir;
+  try {
+    workDir.emplace();
+  } catch (const std::system_error& error) {
+    throw CliRunError("没法创建本机 CLI 工作目录：" + osErrorText(error.code().value()));
+  }
+  for (const CliFile& file : input.files) {
+    if (int code = writeWholeFile(workDir->path() / safeFileName(file.name), file.contents); code != 0) {
+      throw CliRunError("没法写入本机 CLI 提示：" + osErrorText(code));
+    }
+  }
+
+  SpawnRequest request;
+  request.program = *bin;
+  request.args = input.args;
+  request.workingDirectory = workDir->path().string();
+  request.pathValue = augmentedPath();
+  request.pipeStdin = input.stdinText.has_value();
+  checkAborted(signal);
+
+  // Declared before the watchdog, which refers to it, so it is collected
+  // (killed first if still running) only after the watchdog has stopped.
+  std::optional<ChildProcess> child;
+  try {
+    child.emplace(request);
+  } catch (const std::system_error& error) {
+    throw CliRunError("没法启动本机 CLI：" + osErrorText(error.code().value()));
+  }
+  ProcessWatchdog watchdog(*child, input.timeoutMs.value_or(defaultCliTimeoutMs), signal);
+
+  std::string_view stdinText = input.stdinText ? std::string_view(*input.stdinText) : std::string_view();
+  StreamExchange streams = exchangeStreams(child->takePipes(), stdinText, [&] { return watchdog.fired(); });
+  if (streams.inputErrno != 0) {
+    watchdog.finish();
+    if (watchdog.cancelled()) throw AbortError();
+    if (watchdog.timedOut()) throw CliRunError(timedOutText);
+    throw CliRunError("没法把提示交给本机 CLI：" + osErrorText(streams.inputErrno));
+  }
+  int status = 0;
+  int waitErrno = streams.outputErrno;
+  if (waitErrno == 0) {
+    try {
+      status = child->wait();
+    } catch (const std::system_error& error) {
+      waitErrno = error.code().value();
+    }
+  }
+  watchdog.finish();
+  if (waitErrno != 0) {
+    if (watchdog.cancelled()) throw AbortError();
+    throw CliRunError("本机 CLI 没有正常结束：" + osErrorText(waitErrno));
+  }
+  bool success = exitedWithSuccess(status);
+  if (watchdog.cancelled()) throw AbortError();
+  if (watchdog.timedOut() && !success) throw CliRunError(timedOutText);
+
+  std::string output = decodeUtf8(std::move(streams.output));
+  std::string error = decodeUtf8(std::move(streams.error));
+  if (!success) {
+    const std::string& detail = isBlank(error) ? output : error;
+    throw CliRunError(withClipped("本机 CLI 调用失败。", detail));
+  }
+  if (input.outputFile) {
+    std::optional<std::string> text = readTextFile(workDir->path() / safeFileName(*input.outputFile));
+    if (text && !isBlank(*text)) return std::move(*text);
+  }
+  if (!isBlank(output) || isBlank(error)) return output;
+  throw CliRunError(withClipped("本机 CLI 没有返回内容。", error));
+}
+
+}  // namespace zindra

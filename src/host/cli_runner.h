@@ -1,0 +1,50 @@
+#pragma once
+// One call of a coding-agent tool as the research brain: a throw-away working
+// directory, the prompt files, the arguments, the standard input, a time
+// limit, and the outcome as the answer text or a short Chinese error.
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/cancel.h"
+#include "host/cli_lookup.h"
+
+namespace zindra {
+
+struct CliFile {
+  std::string name;
+  std::string contents;
+};
+
+struct RunCliBrainInput {
+  std::string kind;
+  std::vector<std::string> args;
+  std::vector<CliFile> files;
+  std::optional<std::string> stdinText;
+  std::optional<std::string> outputFile;
+  std::optional<std::uint64_t> timeoutMs;
+};
+
+inline constexpr std::uint64_t defaultCliTimeoutMs = 480000;
+
+// A failed run; what() is the message for the user, beginning with "本机"
+// for every failure that concerns the tool itself.
+class CliRunError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Blocks for the whole run. Answers the tool's answer; throws CliRunError, or
+// AbortError when `signal` fires (the tool's process group is killed then).
+std::string runCliBrainSync(const RunCliBrainInput& input, Signal signal = nullptr);
+
+// The name when it is a plain, non-empty file name of ASCII letters, digits,
+// ".", "-" and "_" without ".."; else throws CliRunError.
+const std::string& safeFileName(const std::string& name);
+
+// Trimmed; beyond 400 characters (Unicode scalar values) cut to 400 and "…".
+std::string clip(const std::string& text);
+
+}  // namespace zindra

@@ -1,0 +1,119 @@
+// Black-box runs of `zindra cmd` with a throw-away home directory.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "core/json.h"
+#include "support/run_binary.h"
+
+using zindra::testing::BinaryResult;
+namespace fs = std::filesystem;
+
+namespace {
+
+class CmdCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::temp_directory_path() / ("zindra-cmd-" + std::to_string(getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+  }
+  void TearDown() override { fs::remove_all(home_); }
+
+  BinaryResult cmd(const std::vector<std::string>& args) {
+    std::vector<std::string> all{"cmd"};
+    all.insert(all.end(), args.begin(), args.end());
+    // A private home, no XDG override, and no reachable credential store, so
+    // the developer's own keyring is never touched.
+    return zindra::testing::runZindra(all, {},
+                                      {"HOME=" + home_.string(), "XDG_DATA_HOME=",
+                                       "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent-zindra-bus", "SHELL=/bin/sh",
+                                       "PATH=/usr/bin:/bin"});
+  }
+  fs::path dataDir() const { return home_ / ".local" / "share" / "Zindra"; }
+
+  fs::path home_;
+};
+
+}  // namespace
+
+TEST_F(CmdCommand, ArchiveStartsEmptyAndASaveCreatesIt) {
+  auto first = cmd({"load_archive"});
+  EXPECT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(first.out, "\"[]\"\n");
+  EXPECT_FALSE(fs::exists(dataDir())) << "loading must create nothing";
+
+  auto save = cmd({"save_archive", R"({"contents":"[{\"id\":\"research_x\"}]"})"});
+  EXPECT_EQ(save.exitCode, 0) << save.err;
+  EXPECT_EQ(save.out, "null\n");
+  EXPECT_TRUE(fs::is_regular_file(dataDir() / "archive.json"));
+  EXPECT_EQ(cmd({"load_archive"}).out, "\"[{\\\"id\\\":\\\"research_x\\\"}]\"\n");
+}
+
+TEST_F(CmdCommand, SecretsFallBackToAnOwnerOnlyFileWithoutACredentialStore) {
+  EXPECT_EQ(cmd({"get_secret", R"({"key":"tikhub_key"})"}).out, "null\n");
+  auto set = cmd({"set_secret", R"({"key":"tikhub_key","value":"tk-123"})"});
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  EXPECT_EQ(set.out.find("tk-123"), std::string::npos);
+  EXPECT_EQ(set.err.find("tk-123"), std::string::npos);
+  struct stat info {};
+  ASSERT_EQ(stat((dataDir() / "secrets.json").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600);
+  EXPECT_EQ(cmd({"get_secret", R"({"key":"tikhub_key"})"}).out, "\"tk-123\"\n");
+  EXPECT_EQ(cmd({"set_secret", R"({"key":"tikhub_key","value":""})"}).exitCode, 0);
+  EXPECT_EQ(cmd({"get_secret", R"({"key":"tikhub_key"})"}).out, "null\n");
+}
+
+TEST_F(CmdCommand, BadNamesAndArgumentsFailWithTheBridgeText) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> mentions;
+  } cases[] = {
+      {{"Load_archive"}, {"unknown command", "Load_archive"}},
+      {{"set_secret", R"({"key":"k"})"}, {"set_secret", "`value`"}},
+      {{"write_file", R"({"path":7,"contents":""})"}, {"write_file", "`path`"}},
+      {{"run_cli_brain", R"({"input":{"kind":"claude","files":[]}})"}, {"run_cli_brain", "`input.args`"}},
+      {{"get_secret", "{not json"}, {"get_secret", "not JSON"}},
+      {{"get_secret", "[]"}, {"get_secret", "object"}},
+  };
+  for (const auto& c : cases) {
+    auto r = cmd(c.args);
+    EXPECT_EQ(r.exitCode, 1) << c.args[0];
+    EXPECT_TRUE(r.out.empty());
+    for (const auto& m : c.mentions) EXPECT_NE(r.err.find(m), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(CmdCommand, DetectsNoCliOnABareMachineAndFetchesOverLoopback) {
+  auto detect = cmd({"detect_clis"});
+  EXPECT_EQ(detect.exitCode, 0) << detect.err;
+  zindra::Json presence = zindra::Json::parse(detect.out);
+  std::vector<std::string> keys;
+  for (auto it = presence.begin(); it != presence.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"grok", "claude", "codex"}));
+
+  httplib::Server server;
+  server.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 201;
+    res.set_header("X-Demo", "yes");
+    res.set_content("你好", "text/plain; charset=utf-8");
+  });
+  int port = server.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { server.listen_after_bind(); });
+  std::string url = "http://127.0.0.1:" + std::to_string(port) + "/hello";
+  auto fetched = cmd({"http_fetch", R"({"url":")" + url + R"(","method":"GET","headers":[]})"});
+  server.stop();
+  serving.join();
+  ASSERT_EQ(fetched.exitCode, 0) << fetched.err;
+  zindra::Json out = zindra::Json::parse(fetched.out);
+  EXPECT_EQ(out["status"], 201);
+  EXPECT_EQ(out["body"], "你好");
+  EXPECT_NE(fetched.out.find(R"(["x-demo","yes"])"), std::string::npos) << fetched.out;
+  EXPECT_EQ(fetched.out.find('\n'), fetched.out.size() - 1) << "one line of compact JSON";
+}

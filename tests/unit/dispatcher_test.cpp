@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <vector>
+
+#include "bridge/arguments.h"
+#include "bridge/dispatcher.h"
+
+using namespace zindra;
+
+TEST(Dispatcher, QuickCommandsRunInArrivalOrderAndWorkersDoNotHoldThemUp) {
+  std::promise<void> releaseWorker;
+  std::shared_future<void> workerMayEnd = releaseWorker.get_future().share();
+  std::mutex orderMutex;
+  std::vector<int> order;
+  CommandTable table;
+  table["slow"] = {CommandRun::worker, [workerMayEnd](const Json&) {
+                     workerMayEnd.wait();
+                     return Json("slow done");
+                   }};
+  table["quick"] = {CommandRun::quick, [&](const Json& args) {
+                      std::lock_guard lock(orderMutex);
+                      order.push_back(args["n"].get<int>());
+                      return Json(args["n"]);
+                    }};
+  Dispatcher dispatcher(std::move(table));
+
+  std::promise<CommandOutcome> slowAnswer;
+  dispatcher.dispatch("slow", Json::object(), [&](CommandOutcome o) { slowAnswer.set_value(std::move(o)); });
+  std::atomic<int> answered{0};
+  std::promise<void> allQuickAnswered;
+  for (int n = 0; n < 20; ++n) {
+    dispatcher.dispatch("quick", Json{{"n", n}}, [&](CommandOutcome) {
+      if (++answered == 20) allQuickAnswered.set_value();
+    });
+  }
+  // Every quick command finishes while the worker is still blocked.
+  allQuickAnswered.get_future().wait();
+  std::vector<int> expected(20);
+  for (int n = 0; n < 20; ++n) expected[n] = n;
+  EXPECT_EQ(order, expected);
+  releaseWorker.set_value();
+  EXPECT_EQ(std::get<Json>(slowAnswer.get_future().get()), "slow done");
+}
+
+TEST(Dispatcher, UnknownNamesAndFailuresAnswerErrorTexts) {
+  CommandTable table;
+  table["load_archive"] = {CommandRun::quick, [](const Json&) -> Json { throw std::runtime_error("Is a directory (os error 21)"); }};
+  table["set_secret"] = {CommandRun::quick, [](const Json& json) {
+                           Arguments args("set_secret", json);
+                           args.text("key");
+                           args.text("value");
+                           return Json();
+                         }};
+  Dispatcher dispatcher(std::move(table));
+  auto errorOf = [&](const std::string& name, const Json& args) {
+    auto outcome = dispatcher.call(name, args);
+    return std::holds_alternative<CommandError>(outcome) ? std::get<CommandError>(outcome).text : "(no error)";
+  };
+  EXPECT_EQ(errorOf("Load_archive", Json::object()), "unknown command \"Load_archive\"");
+  EXPECT_EQ(errorOf("load_archive", Json::object()), "Is a directory (os error 21)");
+  std::string missing = errorOf("set_secret", Json{{"key", "k"}});
+  EXPECT_NE(missing.find("`value`"), std::string::npos) << missing;
+  EXPECT_NE(missing.find("set_secret"), std::string::npos) << missing;
+  std::string wrongType = errorOf("set_secret", Json{{"key", 5}, {"value", ""}});
+  EXPECT_NE(wrongType.find("`key`"), std::string::npos) << wrongType;
+  EXPECT_TRUE(std::holds_alternative<Json>(dispatcher.call("set_secret", Json{{"key", "k"}, {"value", ""}})));
+}
+
+TEST(Arguments, DecodesNestedRecordsAndNamesTheFaultyMember) {
+  Json input = {{"input", {{"kind", "claude"}, {"args", {"-p", ""}}, {"files", {{{"name", "a.txt"}}}}}}};
+  Arguments args("run_cli_brain", input);
+  Arguments nested = args.record("input");
+  EXPECT_EQ(nested.textList("args"), (std::vector<std::string>{"-p", ""}));
+  EXPECT_FALSE(nested.optionalText("stdin").has_value());
+  EXPECT_FALSE(nested.optionalUnsigned("timeoutMs").has_value());
+  try {
+    nested.recordList("files")[0].text("contents");
+    FAIL();
+  } catch (const ArgumentError& e) {
+    EXPECT_NE(std::string(e.what()).find("input.files[0].contents"), std::string::npos) << e.what();
+  }
+  Json negative = {{"timeoutMs", -1}};
+  EXPECT_THROW(Arguments("run_cli_brain", negative).optionalUnsigned("timeoutMs"), ArgumentError);
+  Json pairs = {{"headers", {{"a", 1}}}};
+  EXPECT_THROW(Arguments("http_fetch", pairs).pairList("headers"), ArgumentError);
+  EXPECT_THROW(Arguments("x", Json::array()), ArgumentError);
+}

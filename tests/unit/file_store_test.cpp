@@ -1,0 +1,159 @@
+// The archive and the files the user saves, on a throw-away home directory.
+#include "host/file_store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "support/temp_home.h"
+
+namespace fs = std::filesystem;
+using zindra::FileStoreError;
+using zindra::testing::TempHome;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void putFile(const fs::path& path, const std::string& contents) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+std::vector<std::string> namesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+template <typename Operation>
+std::string errorOf(Operation operation) {
+  try {
+    operation();
+  } catch (const FileStoreError& error) {
+    return error.what();
+  }
+  return "(no error)";
+}
+
+}  // namespace
+
+TEST(FileStore, FreshHomeAnswersAnEmptyListAndCreatesNothing) {
+  TempHome home;
+  EXPECT_EQ(zindra::loadArchive(), "[]");
+  EXPECT_TRUE(namesIn(home.dir()).empty());
+}
+
+TEST(FileStore, SaveCreatesTheDataDirectoryAndReplacesTheArchiveWhole) {
+  TempHome home;
+  zindra::saveArchive("[{\"id\":\"research_1\",\"keyword\":\"空气炸锅\"}, {\"id\":\"research_0\"}]");
+  EXPECT_EQ(zindra::archivePath(), home.dataDir() / "archive.json");
+  zindra::saveArchive("[]\n");  // shorter than before: nothing of the old text may remain
+  EXPECT_EQ(readFile(home.dataDir() / "archive.json"), "[]\n");
+  // No temporary file is left beside it.
+  EXPECT_EQ(namesIn(home.dataDir()), std::vector<std::string>{"archive.json"});
+}
+
+TEST(FileStore, LoadAnswersTheFileUnchanged) {
+  for (const std::string contents : {"not json at all {", "  [1, 2]  \n", "", "Postage to Sabah berapa? 🔥"}) {
+    TempHome home;
+    putFile(home.dataDir() / "archive.json", contents);
+    EXPECT_EQ(zindra::loadArchive(), contents);
+  }
+  TempHome home;
+  zindra::saveArchive("");
+  EXPECT_EQ(zindra::loadArchive(), "");  // an empty archive is not a missing one
+}
+
+TEST(FileStore, UnreadableArchiveFailsWithTheSystemsWording) {
+  TempHome home;
+  putFile(home.dataDir() / "archive.json", "[\"caf\xE9\"]");
+  EXPECT_EQ(errorOf([] { zindra::loadArchive(); }), "stream did not contain valid UTF-8");
+
+  fs::remove(home.dataDir() / "archive.json");
+  fs::create_directory(home.dataDir() / "archive.json");
+  EXPECT_EQ(errorOf([] { zindra::loadArchive(); }), "Is a directory (os error 21)");
+  EXPECT_EQ(errorOf([] { zindra::saveArchive("[]"); }), "Is a directory (os error 21)");
+  EXPECT_EQ(namesIn(home.dataDir()), std::vector<std::string>{"archive.json"});
+}
+
+TEST(FileStore, WriteFileCreatesMissingFoldersAndReplacesExistingFiles) {
+  TempHome home;
+  const fs::path brief = home.dir() / "Briefs" / "2024" / "Zindra-MY-空气炸锅.md";
+  zindra::writeFile(brief.string(), "# Zindra brief：空气炸锅 · 马来西亚\n\n很长的旧内容");
+  zindra::writeFile(brief.string(), "# new");
+  EXPECT_EQ(readFile(brief), "# new");
+
+  // A name at the system's length limit must not fail for want of room in
+  // any temporary name.
+  const fs::path longName = home.dir() / (std::string(252, 'n') + ".md");
+  zindra::writeFile(longName.string(), "long");
+  EXPECT_EQ(readFile(longName), "long");
+
+  // A link the user keeps in place of the file stays a link to the new text.
+  const fs::path target = home.dir() / "real.md";
+  putFile(target, "old");
+  fs::create_symlink(target, home.dir() / "link.md");
+  zindra::writeFile((home.dir() / "link.md").string(), "linked");
+  EXPECT_TRUE(fs::is_symlink(home.dir() / "link.md"));
+  EXPECT_EQ(readFile(target), "linked");
+}
+
+TEST(FileStore, WriteFileFailsWhenItsFolderCannotBeCreated) {
+  TempHome home;
+  putFile(home.dir() / "plain", "a file, not a folder");
+  EXPECT_EQ(errorOf([&] { zindra::writeFile((home.dir() / "plain" / "sub" / "b.md").string(), "x"); }),
+            "Not a directory (os error 20)");
+  EXPECT_EQ(readFile(home.dir() / "plain"), "a file, not a folder");
+}
+
+TEST(FileStore, WriteIntoReadOnlyFolderIsDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root is never denied";
+  TempHome home;
+  const fs::path folder = home.dir() / "locked";
+  putFile(folder / "brief.md", "kept");
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(errorOf([&] { zindra::writeFile((folder / "brief.md").string(), "new"); }),
+            "Permission denied (os error 13)");
+  fs::permissions(folder, fs::perms::owner_all);
+  EXPECT_EQ(readFile(folder / "brief.md"), "kept");
+}
+
+// A save cut short by a kill must leave a complete archive: the old text or
+// one of the new ones, never a truncated file.
+TEST(FileStore, KilledSaveLeavesACompleteArchive) {
+  TempHome home;
+  const std::string old = "[\"old\"]";
+  zindra::saveArchive(old);
+  const std::string first(32 << 20, 'a');
+  const std::string second(32 << 20, 'b');
+  for (int delayMs : {1, 10, 30, 60}) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      try {
+        for (;;) {
+          zindra::saveArchive(first);
+          zindra::saveArchive(second);
+        }
+      } catch (...) {
+      }
+      ::_exit(1);
+    }
+    ::usleep(delayMs * 1000);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process stopped by itself";
+    const std::string now = zindra::loadArchive();
+    EXPECT_TRUE(now == old || now == first || now == second) << "archive of " << now.size() << " bytes";
+  }
+}
