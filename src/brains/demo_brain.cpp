@@ -121,13 +121,21 @@ const std::vector<AngleItem>& demoFallbackAngles() {
   return angles;
 }
 
-bool demoThemeMatches(const DemoTheme& theme, std::string_view text) {
-  std::string lowered = toLowerUnicode(text);
+namespace {
+
+// The table's fragments are lower case already; the text must be too.
+bool loweredTextMatches(const DemoTheme& theme, std::string_view lowered) {
   for (const std::string& fragment : theme.fragments) {
-    bool hit = fragment == "cod" ? containsWholeWordCod(lowered) : contains(lowered, toLowerUnicode(fragment));
+    bool hit = fragment == "cod" ? containsWholeWordCod(lowered) : contains(lowered, fragment);
     if (hit) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool demoThemeMatches(const DemoTheme& theme, std::string_view text) {
+  return loweredTextMatches(theme, toLowerUnicode(text));
 }
 
 Json readJsonLoose(std::string_view text) {
@@ -165,14 +173,18 @@ std::string demoDigestAnswer(std::string_view user) {
   const Json& video = memberOrNull(root, "video");
   const Json& comments = listOrEmpty(root, "comments");
 
+  // Lower-case each comment once rather than once per theme.
+  std::vector<std::string> lowered;
+  lowered.reserve(comments.size());
+  for (const Json& comment : comments) lowered.push_back(toLowerUnicode(textOr(comment, "text")));
+
   Json themes = Json::array();
   for (const DemoTheme& theme : demoThemes()) {
     int count = 0;
     std::string quote;
-    for (const Json& comment : comments) {
-      std::string text = textOr(comment, "text");
-      if (!demoThemeMatches(theme, text)) continue;
-      if (count == 0) quote = text;
+    for (std::size_t i = 0; i < comments.size(); ++i) {
+      if (!loweredTextMatches(theme, lowered[i])) continue;
+      if (count == 0) quote = textOr(comments[i], "text");
       ++count;
     }
     if (count > 0) themes.push_back({{"theme", theme.theme}, {"count", count}, {"quote", quote}});

@@ -25,19 +25,39 @@ std::string compactJson(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-Json parseJson(std::string_view text) {
-  std::string clean = isValidUtf8(text) ? std::string(text) : sanitizeUtf8(text);
-  // The parser itself is iterative, but deep values are costly to walk and to
-  // print later; refuse them while parsing.
-  Json::parser_callback_t limitDepth = [](int depth, Json::parse_event_t event, Json&) {
-    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-        depth >= maxJsonDepth) {
-      throw Json::parse_error::create(113, 0, "JSON nested deeper than " + std::to_string(maxJsonDepth) + " levels",
-                                      nullptr);
+namespace {
+
+// The deepest nesting of brackets outside strings. The parser itself is
+// iterative, but deep values are costly to walk and print later, so they are
+// refused before parsing; a plain scan is much cheaper than a parser callback.
+bool nestsDeeperThan(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
     }
-    return true;
-  };
-  return Json::parse(clean, limitDepth);
+  }
+  return false;
+}
+
+}  // namespace
+
+Json parseJson(std::string_view text) {
+  if (nestsDeeperThan(text, maxJsonDepth)) {
+    throw Json::parse_error::create(113, 0, "JSON nested deeper than " + std::to_string(maxJsonDepth) + " levels",
+                                    nullptr);
+  }
+  if (isValidUtf8(text)) return Json::parse(text);
+  return Json::parse(sanitizeUtf8(text));
 }
 
 bool isPresent(const Json& object, const char* key) {

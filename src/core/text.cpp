@@ -1,8 +1,9 @@
 #include "core/text.h"
 
 #include <algorithm>
+#include <memory>
 
-#include <unicode/locid.h>
+#include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -135,10 +136,28 @@ std::string toLowerUnicode(std::string_view text) {
     }
     return out;
   }
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  u.toLower(icu::Locale::getRoot());
-  u.toUTF8String(out);
-  return out;
+  // Case-map the UTF-8 directly; a round trip through UTF-16 costs twice.
+  struct CloseCaseMap {
+    void operator()(UCaseMap* map) const { ucasemap_close(map); }
+  };
+  thread_local std::unique_ptr<UCaseMap, CloseCaseMap> caseMap([] {
+    UErrorCode status = U_ZERO_ERROR;
+    return ucasemap_open("", 0, &status);
+  }());
+  std::string clean = isValidUtf8(text) ? std::string(text) : sanitizeUtf8(text);
+  out.resize(clean.size() + clean.size() / 2 + 16);
+  for (;;) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t written = ucasemap_utf8ToLower(caseMap.get(), out.data(), static_cast<int32_t>(out.size()), clean.data(),
+                                           static_cast<int32_t>(clean.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      out.resize(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (U_FAILURE(status)) return clean;
+    out.resize(static_cast<std::size_t>(written));
+    return out;
+  }
 }
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }

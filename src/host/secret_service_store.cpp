@@ -1,5 +1,9 @@
 // The credential store on Linux desktops: the freedesktop Secret Service
-// (GNOME Keyring, KWallet) through libsecret.
+// (GNOME Keyring, KWallet) through libsecret. The library, and the GLib stack
+// under it, is loaded on first use: every terminal command would otherwise
+// pay for loading it at start-up, and a machine without it still works, on
+// the fallback file.
+#include <dlfcn.h>
 #include <libsecret/secret.h>
 
 #include "host/credential_store.h"
@@ -7,6 +11,45 @@
 namespace zindra {
 
 namespace {
+
+struct LibSecret {
+  decltype(&g_hash_table_new) hashTableNew = nullptr;
+  decltype(&g_hash_table_insert) hashTableInsert = nullptr;
+  decltype(&g_hash_table_unref) hashTableUnref = nullptr;
+  GHashFunc strHash = nullptr;
+  GEqualFunc strEqual = nullptr;
+  decltype(&g_error_free) errorFree = nullptr;
+  decltype(&secret_password_lookupv_sync) lookup = nullptr;
+  decltype(&secret_password_free) passwordFree = nullptr;
+  decltype(&secret_password_storev_sync) store = nullptr;
+  decltype(&secret_password_clearv_sync) clear = nullptr;
+  bool loaded = false;
+};
+
+template <typename F>
+bool bind(void* library, const char* name, F& target) {
+  target = reinterpret_cast<F>(dlsym(library, name));
+  return target != nullptr;
+}
+
+// Null when the library cannot be loaded; the store then counts as unreachable.
+const LibSecret* libSecret() {
+  static const LibSecret api = [] {
+    LibSecret api;
+    void* library = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return api;
+    api.loaded = bind(library, "g_hash_table_new", api.hashTableNew) &&
+                 bind(library, "g_hash_table_insert", api.hashTableInsert) &&
+                 bind(library, "g_hash_table_unref", api.hashTableUnref) && bind(library, "g_str_hash", api.strHash) &&
+                 bind(library, "g_str_equal", api.strEqual) && bind(library, "g_error_free", api.errorFree) &&
+                 bind(library, "secret_password_lookupv_sync", api.lookup) &&
+                 bind(library, "secret_password_free", api.passwordFree) &&
+                 bind(library, "secret_password_storev_sync", api.store) &&
+                 bind(library, "secret_password_clearv_sync", api.clear);
+    return api;
+  }();
+  return api.loaded ? &api : nullptr;
+}
 
 const SecretSchema* zindraSchema() {
   // The item's own label is left out of matching: only service and account
@@ -28,56 +71,64 @@ const SecretSchema* zindraSchema() {
 // caller and must outlive the table.
 class ItemAttributes {
  public:
-  explicit ItemAttributes(const std::string& account) : table_(g_hash_table_new(g_str_hash, g_str_equal)) {
-    g_hash_table_insert(table_, const_cast<char*>("service"), const_cast<char*>(credentialService));
-    g_hash_table_insert(table_, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
+  ItemAttributes(const LibSecret& api, const std::string& account)
+      : api_(api), table_(api.hashTableNew(api.strHash, api.strEqual)) {
+    api.hashTableInsert(table_, const_cast<char*>("service"), const_cast<char*>(credentialService));
+    api.hashTableInsert(table_, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
   }
   ItemAttributes(const ItemAttributes&) = delete;
   ItemAttributes& operator=(const ItemAttributes&) = delete;
-  ~ItemAttributes() { g_hash_table_unref(table_); }
+  ~ItemAttributes() { api_.hashTableUnref(table_); }
   GHashTable* get() const { return table_; }
 
  private:
+  const LibSecret& api_;
   GHashTable* table_;
 };
 
 // Any error means the store is unreachable or refusing; its text is dropped
 // unread, since nothing about a secret may reach a log.
-bool succeeded(GError* error) {
+bool succeeded(const LibSecret& api, GError* error) {
   if (!error) return true;
-  g_error_free(error);
+  api.errorFree(error);
   return false;
 }
 
 class SecretServiceStore final : public CredentialStore {
  public:
   std::optional<std::string> lookup(const std::string& account) override {
-    ItemAttributes attributes(account);
+    const LibSecret* api = libSecret();
+    if (!api) return std::nullopt;
+    ItemAttributes attributes(*api, account);
     GError* error = nullptr;
-    gchar* password = secret_password_lookupv_sync(zindraSchema(), attributes.get(), nullptr, &error);
-    if (!succeeded(error) || !password) return std::nullopt;
+    gchar* password = api->lookup(zindraSchema(), attributes.get(), nullptr, &error);
+    if (!succeeded(*api, error) || !password) return std::nullopt;
     std::string value(password);
-    secret_password_free(password);  // wipes the copy libsecret held
+    api->passwordFree(password);  // wipes the copy libsecret held
     return value;
   }
 
   bool store(const std::string& account, const std::string& value) override {
     // The password functions take C strings and would cut the value short.
     if (value.find('\0') != std::string::npos) return false;
-    ItemAttributes attributes(account);
+    const LibSecret* api = libSecret();
+    if (!api) return false;
+    ItemAttributes attributes(*api, account);
     const std::string label = std::string("Zindra: ") + account;
     GError* error = nullptr;
-    gboolean stored = secret_password_storev_sync(zindraSchema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
-                                                  label.c_str(), value.c_str(), nullptr, &error);
-    return succeeded(error) && stored;
+    gboolean stored = api->store(zindraSchema(), attributes.get(), SECRET_COLLECTION_DEFAULT, label.c_str(),
+                                 value.c_str(), nullptr, &error);
+    return succeeded(*api, error) && stored;
   }
 
   bool clear(const std::string& account) override {
-    ItemAttributes attributes(account);
+    const LibSecret* api = libSecret();
+    if (!api) return false;
+    ItemAttributes attributes(*api, account);
     GError* error = nullptr;
     // FALSE without an error only says that there was nothing to delete.
-    secret_password_clearv_sync(zindraSchema(), attributes.get(), nullptr, &error);
-    return succeeded(error);
+    api->clear(zindraSchema(), attributes.get(), nullptr, &error);
+    return succeeded(*api, error);
   }
 };
 

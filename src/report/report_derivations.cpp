@@ -116,9 +116,9 @@ std::vector<ObstacleItem> aggregateThemes(const std::vector<CommentDigest>& dige
 std::vector<std::string> splitWhyPoints(std::string_view whyHit) {
   const std::string text = trimWhite(whyHit);
   if (text.empty()) return {};
-  static const Regex bullet(withPattern({"^[-•*]", patterns::white, "*+"}));
+  static const Regex bullet(withPattern({"^[-•*]", patterns::white, "*"}));
   static const Regex number(
-      withPattern({"^", patterns::digit, "++", patterns::white, "*+[.、)]", patterns::white, "*+"}));
+      withPattern({"^", patterns::digit, "+", patterns::white, "*[.、)]", patterns::white, "*"}));
   std::vector<std::string> points;
   for (std::string_view line : splitAtLineFeeds(text)) {
     std::string point = plainText(number.replaceFirst(bullet.replaceFirst(line, ""), ""));
@@ -177,7 +177,7 @@ std::string fallbackVerdict(const std::vector<AngleItem>& angles, const std::str
 }
 
 std::string angleTitleFromTheme(std::string_view theme) {
-  static const Regex leadingShoot(withPattern({"^拍", patterns::white, "*+"}));
+  static const Regex leadingShoot(withPattern({"^拍", patterns::white, "*"}));
   const std::string rest = trimWhite(leadingShoot.replaceFirst(theme, ""));
   if (rest.empty()) return "拍摄角度";
   const char first = rest[0];

@@ -204,7 +204,7 @@ bool isContentWish(std::string_view theme) {
 }
 
 std::string extractQuote(std::string_view text) {
-  static const Regex codeSpan("`([^`]++)`");
+  static const Regex codeSpan("`([^`]+)`");
   if (auto span = codeSpan.search(text)) return trimWhite(span->groups[0]);
   if (auto said = quoteAfterSaidMark(text)) return plainText(*said);
   return {};
@@ -217,8 +217,8 @@ std::string extractEvidence(std::string_view text) {
     if (std::size_t at = line.find("当地原话"); at != std::string::npos) line.resize(at);
     return trimWhite(line);
   }
-  static const Regex share(pattern({"出现在", patterns::white, "*+", patterns::digit, "++", patterns::white, "*+/",
-                                    patterns::white, "*+", patterns::digit, "++", patterns::white, "*+条[^。\\n]*+"}));
+  static const Regex share(pattern({"出现在", patterns::white, "*", patterns::digit, "+", patterns::white, "*/",
+                                    patterns::white, "*", patterns::digit, "+", patterns::white, "*条[^。\\n]*"}));
   if (auto found = share.search(plainText(text))) return trimWhite(found->text);
   return {};
 }
@@ -231,7 +231,7 @@ std::vector<AngleItem> parseAngleText(std::string_view raw) {
   // and the search does not rescan a run of blank lines from each of them.
   // The text gets a leading line feed so that the pattern need not try "^"
   // at every position; the text is trimmed, so nothing else changes.
-  static const Regex numbered(pattern({"\\n", patterns::whiteNoLineFeed, "*+\\*{0,2}(", patterns::digit, "+)",
+  static const Regex numbered(pattern({"\\n", patterns::whiteNoLineFeed, "*\\*{0,2}(", patterns::digit, "+)",
                                        patterns::white, "*[.、|]?", patterns::white, "*(", patterns::anyChar, "+)"}));
   const std::string searched = "\n" + text;
   const std::vector<RegexMatch> lines = numbered.searchAll(searched);
@@ -259,10 +259,10 @@ std::vector<AngleItem> parseAngleText(std::string_view raw) {
 std::vector<ObstacleItem> parseObstacleText(std::string_view raw, double defaultTotal) {
   const std::string text = trimWhite(raw);
   if (text.empty()) return {};
-  static const Regex share(pattern({"出现在", patterns::white, "*+(", patterns::digit, "++)", patterns::white, "*+/",
-                                    patterns::white, "*+(", patterns::digit, "++)", patterns::white, "*+条"}));
+  static const Regex share(pattern({"出现在", patterns::white, "*(", patterns::digit, "+)", patterns::white, "*/",
+                                    patterns::white, "*(", patterns::digit, "+)", patterns::white, "*条"}));
   static const Regex coverage(
-      pattern({"覆盖约?", patterns::white, "*+(", patterns::digit, "++)", patterns::white, "*+条"}));
+      pattern({"覆盖约?", patterns::white, "*(", patterns::digit, "+)", patterns::white, "*条"}));
   std::vector<ObstacleItem> items;
   for (std::string_view piece : nonEmptyLines(text)) {
     const std::string line = trimWhite(withoutBullet(piece));

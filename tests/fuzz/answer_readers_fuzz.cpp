@@ -2,6 +2,7 @@
 // the JSON extraction, the member cleaners, the Markdown readers, the whole
 // brief writer and the report built from its brief. Only the extraction may
 // fail; anything else that throws, or breaks an invariant, is a finding.
+// Seeds: tests/fuzz/corpus/answer_readers; tokens: tests/fuzz/answer_readers.dict.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -433,8 +433,13 @@ TEST(ExtractEvidence, PrefersTheLabelledLine) {
 }
 
 // Inputs on which a backtracking matcher would rescan the same long line once
-// per candidate; each must still give the right result.
-TEST(BriefTextReaders, StayLinearOnLongAdversarialText) {
+// per candidate, or outgrow its backtracking stack; each must still give the
+// right result.
+TEST(BriefTextReaders, HandleLongAdversarialText) {
+  const std::string longRun(1000000, 'x');
+  EXPECT_EQ(extractQuote("`" + longRun + "`"), longRun);
+  EXPECT_EQ(extractEvidence("出现在 1/2 条" + longRun), "出现在 1/2 条" + longRun);
+
   std::string saidRun;
   for (int i = 0; i < 20000; ++i) saidRun += "原话：";
   EXPECT_EQ(extractQuote(saidRun + "x\r原话：done"), "done");
