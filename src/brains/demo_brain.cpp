@@ -36,9 +36,6 @@ bool containsAny(std::string_view text, std::initializer_list<std::string_view> 
   return std::any_of(parts.begin(), parts.end(), [&](std::string_view part) { return contains(text, part); });
 }
 
-// Numbers inside answer sentences read as JavaScript would print them.
-std::string numberText(double value) { return compactJson(jsNumber(value)); }
-
 const Json& listOrEmpty(const Json& object, const char* key) {
   static const Json empty = Json::array();
   const Json& value = memberOrNull(object, key);
@@ -277,7 +274,7 @@ std::string demoBriefAnswer(std::string_view user) {
   Json answer = Json::object();
   answer["verdict"] = "先拍" + join(angleNames, "、") + "。演示样本，不是全网榜。";
   answer["heatHeadline"] = videoCount == 0 ? std::string("演示源这次没吐出视频。")
-                                           : "样本里 " + std::to_string(hits) + "/" + numberText(videoCount) + " 条过 10 万播";
+                                           : "样本里 " + std::to_string(hits) + "/" + jsNumberText(videoCount) + " 条过 10 万播";
   answer["heat"] = "这是内置演示样本，不是全网指数。";
   answer["whyHitHeadline"] = firstTitle.empty()
                                  ? "「" + keyword + "」在" + countryLabel + "演示样本里，钩子是现货、运费和比价"

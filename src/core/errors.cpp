@@ -1,6 +1,7 @@
 #include "core/errors.h"
 
 #include "core/regex.h"
+#include "core/text_patterns.h"
 #include "core/text.h"
 
 namespace zindra {
@@ -32,7 +33,7 @@ bool isAbort(std::exception_ptr error) {
 namespace {
 
 std::string foldWhiteSpace(std::string_view text) {
-  static const Regex runs(R"([\s\x{FEFF}]+)");
+  static const Regex runs(std::string(patterns::white) + "+");
   return runs.replaceAll(text, " ");
 }
 

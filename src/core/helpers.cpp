@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/regex.h"
+#include "core/text_patterns.h"
 #include "core/text.h"
 
 namespace zindra {
@@ -106,11 +107,12 @@ std::string formatCount(const Json& value) {
 }
 
 std::string plainText(std::string_view text) {
-  static const Regex bold(R"(\*\*(.+?)\*\*)");
+  using namespace patterns;
+  static const Regex bold(std::string(R"(\*\*()") + anyChar + R"(+?)\*\*)");
   static const Regex code("`([^`]+)`");
-  static const Regex heading(R"((?m)^#+[\s\x{0B}\x{FEFF}]+)");
-  static const Regex quoteMark(R"((?m)^>[\s\x{0B}\x{FEFF}]+)");
-  static const Regex whiteRuns(R"([\s\x{0B}\x{FEFF}]+)");
+  static const Regex heading(std::string("(?m)^#+") + white + "+");
+  static const Regex quoteMark(std::string("(?m)^>") + white + "+");
+  static const Regex whiteRuns(std::string(white) + "+");
   std::string out = bold.replaceAll(text, "$1");
   out = code.replaceAll(out, "$1");
   out = heading.replaceAll(out, "");

@@ -17,6 +17,12 @@ Json jsNumber(double value) {
   return Json(value);
 }
 
+std::string jsNumberText(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  return compactJson(jsNumber(value));
+}
+
 std::string prettyJson(const Json& value) {
   return value.dump(2, ' ', false, Json::error_handler_t::replace);
 }
@@ -150,7 +156,7 @@ double looseNumber(const Json& value, double nanValue) {
 std::string looseText(const Json& value) {
   if (value.is_string()) return value.get<std::string>();
   if (value.is_null()) return "";
-  if (value.is_number()) return compactJson(jsNumber(value.get<double>()));
+  if (value.is_number()) return jsNumberText(value.get<double>());
   if (value.is_object()) return "[object Object]";
   if (value.is_array()) {
     std::string out;

@@ -18,6 +18,9 @@ inline constexpr int maxJsonDepth = 512;
 // that they print as 412000, not 412000.0.
 Json jsNumber(double value);
 
+// A number as JavaScript's String(x) writes it: 412000, 0.4, NaN, Infinity.
+std::string jsNumberText(double value);
+
 // Two-space indentation, one space after colons, non-ASCII as is.
 std::string prettyJson(const Json& value);
 // No white space between tokens, non-ASCII as is.

@@ -28,13 +28,18 @@ class Utf8Matcher {
     matcher_.reset(pattern.matcher(status));
     if (U_FAILURE(status)) throw std::runtime_error("regex: cannot open matcher");
     matcher_->reset(utext_);
+    // Backtracking state lives on the heap without ICU's 8 MB cap, so long
+    // outside texts match instead of failing half-way.
+    matcher_->setStackLimit(0, status);
   }
   ~Utf8Matcher() { utext_close(utext_); }
 
   bool find() {
     UErrorCode status = U_ZERO_ERROR;
     bool found = matcher_->find(status);
-    return found && U_SUCCESS(status);
+    // A failed search is no answer at all; "no match" would be a wrong one.
+    if (U_FAILURE(status)) throw std::runtime_error(std::string("regex: ") + u_errorName(status));
+    return found;
   }
 
   RegexMatch current() const {
@@ -91,6 +96,7 @@ std::string Regex::replaceAll(std::string_view text, std::string_view replacemen
   UErrorCode status = U_ZERO_ERROR;
   icu::UnicodeString input = fromUtf8(text);
   std::unique_ptr<icu::RegexMatcher> matcher(pattern_->matcher(input, status));
+  matcher->setStackLimit(0, status);
   icu::UnicodeString result = matcher->replaceAll(fromUtf8(replacement), status);
   if (U_FAILURE(status)) throw std::runtime_error("regex: replace failed");
   return toUtf8(result);
@@ -100,6 +106,7 @@ std::string Regex::replaceFirst(std::string_view text, std::string_view replacem
   UErrorCode status = U_ZERO_ERROR;
   icu::UnicodeString input = fromUtf8(text);
   std::unique_ptr<icu::RegexMatcher> matcher(pattern_->matcher(input, status));
+  matcher->setStackLimit(0, status);
   icu::UnicodeString result = matcher->replaceFirst(fromUtf8(replacement), status);
   if (U_FAILURE(status)) throw std::runtime_error("regex: replace failed");
   return toUtf8(result);

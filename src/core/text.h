@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zindra {
 
@@ -34,6 +35,9 @@ std::string join(const auto& parts, std::string_view separator) {
   }
   return out;
 }
+// The pieces between line feeds, leaving out empty ones (so runs of line
+// feeds split once). The views point into `text`.
+std::vector<std::string_view> nonEmptyLines(std::string_view text);
 // Replaces the first occurrence of `from` (no-op when absent).
 std::string replaceFirst(std::string_view text, std::string_view from, std::string_view to);
 

@@ -12,23 +12,11 @@
 #include "core/text.h"
 #include "report/report_model.h"
 #include "research/brief_writer.h"
-#include "research/text_patterns.h"
+#include "core/text_patterns.h"
 
 namespace zindra {
 
 namespace {
-
-std::vector<std::string_view> splitAtLineFeeds(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    if (end > start) lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
 
 // Splits at every occurrence of any of `separators`.
 std::vector<std::string_view> splitAtAny(std::string_view text, std::initializer_list<std::string_view> separators) {
@@ -120,7 +108,7 @@ std::vector<std::string> splitWhyPoints(std::string_view whyHit) {
   static const Regex number(
       withPattern({"^", patterns::digit, "+", patterns::white, "*[.、)]", patterns::white, "*"}));
   std::vector<std::string> points;
-  for (std::string_view line : splitAtLineFeeds(text)) {
+  for (std::string_view line : nonEmptyLines(text)) {
     std::string point = plainText(number.replaceFirst(bullet.replaceFirst(line, ""), ""));
     const std::size_t length = utf16Length(point);
     if (length >= 8 && length <= 80) points.push_back(std::move(point));
@@ -226,7 +214,7 @@ std::optional<EfficiencyCallout> efficiencyCallout(const std::vector<ReportVideo
 std::string formatRate(double rate) {
   if (!std::isfinite(rate) || rate <= 0) return "—";
   const double percent = rate * 100;
-  if (rate >= 0.1) return numberText(static_cast<double>(roundHalfUp(percent, 0))) + "%";
+  if (rate >= 0.1) return jsNumberText(static_cast<double>(roundHalfUp(percent, 0))) + "%";
   const auto tenths = static_cast<long long>(roundHalfUp(percent, 1));
   return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
 }

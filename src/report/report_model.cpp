@@ -52,8 +52,8 @@ std::vector<AngleItem> anglesFromObstacles(const std::vector<ObstacleItem>& obst
     AngleItem angle;
     angle.title = angleTitleFromTheme(obstacle.theme);
     angle.doText = "开场正面回答「" + obstacle.theme + "」。";
-    angle.evidence = "出现在 " + numberText(obstacle.videoHits) + "/" + numberText(obstacle.videoTotal) + " 条、约 " +
-                     numberText(obstacle.commentCount) + " 条评论";
+    angle.evidence = "出现在 " + jsNumberText(obstacle.videoHits) + "/" + jsNumberText(obstacle.videoTotal) + " 条、约 " +
+                     jsNumberText(obstacle.commentCount) + " 条评论";
     angle.quote = obstacle.quote;
     angles.push_back(std::move(angle));
   }

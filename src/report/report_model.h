@@ -5,6 +5,7 @@
 // derived, so any session the history holds can be shown.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/json.h"

@@ -26,9 +26,9 @@ std::string renderObstacles(const std::vector<ObstacleItem>& obstacles) {
   std::vector<std::string> lines;
   lines.reserve(obstacles.size());
   for (const ObstacleItem& obstacle : obstacles) {
-    std::string line = "- **" + obstacle.theme + "**：出现在 " + numberText(obstacle.videoHits) + "/" +
-                       numberText(obstacle.videoTotal) + " 条";
-    if (obstacle.commentCount != 0) line += "、覆盖约 " + numberText(obstacle.commentCount) + " 条评论";
+    std::string line = "- **" + obstacle.theme + "**：出现在 " + jsNumberText(obstacle.videoHits) + "/" +
+                       jsNumberText(obstacle.videoTotal) + " 条";
+    if (obstacle.commentCount != 0) line += "、覆盖约 " + jsNumberText(obstacle.commentCount) + " 条评论";
     line += obstacle.quote.empty() ? "。" : "。原话：`" + obstacle.quote + "`";
     lines.push_back(std::move(line));
   }

@@ -7,18 +7,18 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
-
 #include <cstdlib>
 #include <initializer_list>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/helpers.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include "research/brief_writer.h"
-#include "research/text_patterns.h"
+#include "core/text_patterns.h"
 
 namespace zindra {
 
@@ -55,18 +55,6 @@ std::string cutAtLabel(std::string_view text, std::string_view label) {
     if (startsWith(after, ":") || startsWith(after, "：")) return std::string(text.substr(0, at));
   }
   return std::string(text);
-}
-
-std::vector<std::string_view> nonEmptyLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    if (end > start) lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
 }
 
 // Removes one leading "-", "•" or "*" and the white space after it. By hand:

@@ -85,12 +85,6 @@ std::string sampleLineOf(const std::vector<VideoRecord>& videos, const SampleTot
 
 }  // namespace
 
-std::string numberText(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-  return looseText(jsNumber(value));
-}
-
 std::string briefSystemPrompt(const std::string& dataMode) {
   std::string prompt = briefPrompt;
   if (dataMode == "demo") prompt += std::string("\n") + demoBriefRule;

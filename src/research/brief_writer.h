@@ -57,7 +57,5 @@ std::string briefUserMessage(const std::string& country, const std::string& keyw
                              const std::vector<std::string>& gaps, const std::string& dataMode);
 // A theme that asks for the next video (or its content) rather than blocking a purchase.
 bool isContentWish(std::string_view theme);
-// A number as the brief's text writes it, the way JavaScript's String() does.
-std::string numberText(double value);
 
 }  // namespace zindra
