@@ -21,12 +21,14 @@ CommandOutcome runHandler(const Command& command, const Json& args) {
 Dispatcher::Dispatcher(CommandTable table) : table_(std::move(table)), quickThread_([this] { quickLoop(); }) {}
 
 Dispatcher::~Dispatcher() {
+  std::list<Worker> workers;
   {
-    std::unique_lock lock(mutex_);
+    std::lock_guard lock(mutex_);
     stopping_ = true;
     wake_.notify_all();
-    workersDone_.wait(lock, [this] { return workersRunning_ == 0; });
+    workers.swap(workers_);
   }
+  for (Worker& worker : workers) worker.thread.join();
   quickThread_.join();
 }
 
@@ -38,7 +40,7 @@ void Dispatcher::dispatch(const std::string& name, const Json& args, ReplyFn rep
   }
   const Command& command = found->second;
   if (command.run == CommandRun::worker) {
-    runWorker(command, name, args, std::move(reply));
+    runWorker(command, args, std::move(reply));
     return;
   }
   std::lock_guard lock(mutex_);
@@ -46,16 +48,26 @@ void Dispatcher::dispatch(const std::string& name, const Json& args, ReplyFn rep
   wake_.notify_one();
 }
 
-void Dispatcher::runWorker(const Command& command, const std::string& name, Json args, ReplyFn reply) {
-  {
-    std::lock_guard lock(mutex_);
-    ++workersRunning_;
-  }
-  std::thread([this, &command, name, args = std::move(args), reply = std::move(reply)] {
+void Dispatcher::runWorker(const Command& command, Json args, ReplyFn reply) {
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  std::thread thread([&command, finished, args = std::move(args), reply = std::move(reply)] {
     reply(runHandler(command, args));
-    std::lock_guard lock(mutex_);
-    if (--workersRunning_ == 0) workersDone_.notify_all();
-  }).detach();
+    finished->store(true);
+  });
+  std::lock_guard lock(mutex_);
+  reapFinishedWorkers();
+  workers_.push_back(Worker{std::move(thread), std::move(finished)});
+}
+
+void Dispatcher::reapFinishedWorkers() {
+  for (auto it = workers_.begin(); it != workers_.end();) {
+    if (it->finished->load()) {
+      it->thread.join();
+      it = workers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void Dispatcher::quickLoop() {

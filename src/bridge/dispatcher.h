@@ -5,7 +5,10 @@
 // on a worker, so a long CLI run never holds up a secret look-up. The
 // dispatcher knows nothing of the transport that calls it.
 #include <condition_variable>
+#include <atomic>
 #include <deque>
+#include <list>
+#include <memory>
 #include <functional>
 #include <future>
 #include <map>
@@ -53,15 +56,25 @@ class Dispatcher {
 
  private:
   void quickLoop();
-  void runWorker(const Command& command, const std::string& name, Json args, ReplyFn reply);
+  void runWorker(const Command& command, Json args, ReplyFn reply);
+
+  // Joins the workers that have finished; the caller holds mutex_.
+  void reapFinishedWorkers();
+
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> finished;
+  };
 
   CommandTable table_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> quickQueue_;
   bool stopping_ = false;
-  int workersRunning_ = 0;
-  std::condition_variable workersDone_;
+  // Workers are joined, never detached, so that a thread's own clean-up (its
+  // thread-local state, the TLS library's per-thread data) has finished
+  // before the dispatcher is gone.
+  std::list<Worker> workers_;
   std::thread quickThread_;
 };
 
