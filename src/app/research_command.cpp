@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -10,8 +11,11 @@
 #include "app/interrupts.h"
 #include "app/terminal_progress.h"
 #include "brains/demo_brain.h"
+#include "brains/openrouter_brain.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "host/curl_http_client.h"
+#include "host/secret_store.h"
 #include "research/run.h"
 #include "sources/mock_source.h"
 
@@ -24,8 +28,16 @@ namespace {
 const std::vector<std::string> knownBrains = {"demo", "openrouter", "claude", "codex", "grok"};
 const std::vector<std::string> knownSources = {"mock", "tikhub", "custom"};
 
-std::unique_ptr<Brain> makeBrain(const std::string& kind) {
-  if (kind == "demo") return std::make_unique<DemoBrain>();
+// The OpenRouter key: ZINDRA_OPENROUTER_KEY for scripts, else the secret store
+// the app uses. Never printed.
+std::string openRouterKey() {
+  if (const char* key = std::getenv("ZINDRA_OPENROUTER_KEY"); key && *key) return key;
+  return getSecret("openrouter_key").value_or("");
+}
+
+std::unique_ptr<Brain> makeBrain(const ResearchCommandOptions& options, HttpClient& http) {
+  if (options.brain == "demo") return std::make_unique<DemoBrain>();
+  if (options.brain == "openrouter") return std::make_unique<OpenRouterBrain>(openRouterKey(), options.model, http);
   return nullptr;
 }
 
@@ -49,9 +61,10 @@ CLI::App* addResearchCommand(CLI::App& app, ResearchCommandOptions& options) {
   research->add_option("--market", options.market, "Market: MY or SG")
       ->check(CLI::IsMember({"MY", "SG"}))
       ->capture_default_str();
-  research->add_option("--brain", options.brain, "Language model: demo")
+  research->add_option("--brain", options.brain, "Language model: demo or openrouter")
       ->check(CLI::IsMember(knownBrains))
       ->capture_default_str();
+  research->add_option("--model", options.model, "OpenRouter model id (default ~openai/gpt-mini-latest)");
   research->add_option("--source", options.source, "Data source: mock (built-in demo data)")
       ->check(CLI::IsMember(knownSources))
       ->capture_default_str();
@@ -66,9 +79,11 @@ int runResearchCommand(const ResearchCommandOptions& options) {
     std::cerr << "zindra research: 关键词不能为空。\n";
     return 2;
   }
-  auto brain = makeBrain(options.brain);
+  CurlHttpClient http;
+  auto brain = makeBrain(options, http);
   if (!brain) {
-    std::cerr << "zindra research: 模型 \"" << options.brain << "\" 在终端里还不能用，目前只支持 --brain demo。\n";
+    std::cerr << "zindra research: 模型 \"" << options.brain
+              << "\" 在终端里还不能用，目前只支持 --brain demo 和 --brain openrouter。\n";
     return 2;
   }
   auto source = makeSource(options.source);

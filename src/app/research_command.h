@@ -11,6 +11,7 @@ struct ResearchCommandOptions {
   std::string keyword;
   std::string market = "MY";
   std::string brain = "demo";
+  std::string model;
   std::string source = "mock";
   bool json = false;
   std::string outFile;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/json.h"
+#include "support/raw_http_server.h"
 #include "support/run_binary.h"
 
 using zindra::testing::runZindra;
@@ -80,7 +81,7 @@ TEST(ResearchCommand, RejectsBadUsageWithStatusTwo) {
       {{"research"}, "keyword"},
       {{"research", "空气炸锅", "--market", "TH"}, "TH"},
       {{"research", "空气炸锅", "--brain", "gpt"}, "gpt"},
-      {{"research", "空气炸锅", "--brain", "openrouter"}, "--brain demo"},
+      {{"research", "空气炸锅", "--brain", "claude"}, "--brain demo"},
       {{"research", "空气炸锅", "--source", "tikhub"}, "--source mock"},
       {{"research", "   "}, "关键词不能为空"},
       {{"nonsense"}, "nonsense"},
@@ -113,4 +114,40 @@ TEST(ResearchCommand, WriteFailureOfOutIsReported) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(has(r.err, "/nonexistent-dir/brief.md"));
   EXPECT_TRUE(has(r.out, "# Zindra brief"));
+}
+
+TEST(ResearchCommand, OpenRouterBrainWritesTheBriefFromTheGatewaysAnswers) {
+  // One answer that serves every prompt: terms for the word pack, themes for
+  // the digests, the brief's members for the brief.
+  zindra::Json content = {{"terms", {{{"term", "air fryer"}, {"lang", "en"}}}},
+                          {"commentThemes", {{{"theme", "东马运费"}, {"count", 5}, {"quote", "Postage?"}}}},
+                          {"verdict", "先拍开箱对比。"},
+                          {"heatHeadline", "样本不大"},
+                          {"angles", {{{"title", "拍运费表"}, {"do", "开场报价"}, {"evidence", "出现在 8/10 条"}}}}};
+  std::string body = zindra::Json{{"choices", {{{"message", {{"content", content.dump()}}}}}}}.dump();
+  zindra::testing::RawHttpServer gateway("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+  std::string base = gateway.url("");
+  auto r = runZindra({"research", "空气炸锅", "--brain", "openrouter", "--model", "test/model"}, {},
+                     {"ZINDRA_OPENROUTER_BASE=" + base, "ZINDRA_OPENROUTER_KEY=sk-secret-value"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(has(r.out, "\n先拍开箱对比。\n"));
+  EXPECT_TRUE(has(r.out, "**1 | 拍运费表**\n开场报价\n证据：出现在 8/10 条"));
+  EXPECT_FALSE(has(r.out + r.err, "sk-secret-value"));
+  // 1 expansion + 10 digests + 1 brief, each one request with the chosen model.
+  auto requests = gateway.requests();
+  EXPECT_EQ(requests.size(), 12u);
+  EXPECT_TRUE(has(requests.at(0), R"("model":"test/model")"));
+}
+
+TEST(ResearchCommand, OpenRouterWithoutAKeyEndsWithoutABrief) {
+  auto home = std::filesystem::temp_directory_path() / ("zindra-nokey-" + std::to_string(getpid()));
+  std::filesystem::create_directories(home);
+  auto r = runZindra({"research", "空气炸锅", "--brain", "openrouter"}, {},
+                     {"HOME=" + home.string(), "XDG_DATA_HOME=", "ZINDRA_OPENROUTER_KEY=",
+                      "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent-zindra-bus"});
+  std::filesystem::remove_all(home);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_TRUE(has(r.err, "还没有配置脑子：请粘贴 OpenRouter API Key。\n")) << r.err;
 }

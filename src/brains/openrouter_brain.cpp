@@ -1,0 +1,61 @@
+#include "brains/openrouter_brain.h"
+
+#include "brains/endpoints.h"
+#include "core/errors.h"
+#include "core/json.h"
+#include "core/text.h"
+
+namespace zindra {
+
+namespace {
+
+std::string bodyDetail(const std::string& body) { return utf16Prefix(body, 400); }
+
+}  // namespace
+
+OpenRouterBrain::OpenRouterBrain(std::string apiKey, std::string model, HttpClient& http)
+    : apiKey_(std::move(apiKey)), model_(trimWhite(model)), http_(http) {
+  if (model_.empty()) model_ = defaultModelId;
+}
+
+std::string OpenRouterBrain::complete(const std::string& system, const std::string& user, Signal signal) {
+  if (trimWhite(apiKey_).empty()) {
+    throw ZindraError("brain_missing", "还没有配置脑子：请粘贴 OpenRouter API Key。");
+  }
+  Json body = Json::object();
+  body["model"] = model_;
+  body["temperature"] = 0.4;
+  body["messages"] = Json::array({Json{{"role", "system"}, {"content", system}}, Json{{"role", "user"}, {"content", user}}});
+
+  HttpRequest request;
+  request.method = "POST";
+  request.url = openRouterBase() + "/api/v1/chat/completions";
+  request.headers = {{"Authorization", "Bearer " + apiKey_},
+                     {"Content-Type", "application/json"},
+                     {"HTTP-Referer", productWebAddress},
+                     {"X-Title", "Zindra"}};
+  request.body = compactJson(body);
+  HttpResponse response = http_.fetch(request, signal);
+
+  if (response.status < 200 || response.status > 299) {
+    throw ZindraError("brain_http", "模型调用失败，请检查 OpenRouter Key 或所选模型。", bodyDetail(response.body));
+  }
+  Json answer;
+  try {
+    answer = parseJson(response.body);
+  } catch (const std::exception&) {
+    throw ZindraError("brain_parse", "模型返回不是 JSON。", bodyDetail(response.body));
+  }
+  const Json& choices = memberOrNull(answer, "choices");
+  const Json& first = choices.is_array() && !choices.empty() ? choices[0] : Json::object();
+  const Json& content = memberOrNull(memberOrNull(first, "message"), "content");
+  if (!content.is_string() || content.get_ref<const std::string&>().empty()) {
+    const Json& message = memberOrNull(memberOrNull(answer, "error"), "message");
+    std::optional<std::string> detail;
+    if (message.is_string()) detail = message.get<std::string>();
+    throw ZindraError("brain_empty", "模型没有返回内容，请换一个 OpenRouter 模型再试。", detail);
+  }
+  return content.get<std::string>();
+}
+
+}  // namespace zindra
