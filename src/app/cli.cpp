@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/cmd_command.h"
+#include "app/keys_command.h"
 #include "app/research_command.h"
 
 namespace zindra {
@@ -19,6 +20,8 @@ int runCli(int argc, char** argv) {
   CLI::App* researchCommand = addResearchCommand(app, research);
   CmdCommandOptions cmd;
   CLI::App* cmdCommand = addCmdCommand(app, cmd);
+  KeysCommandOptions keys;
+  auto [keysSet, keysStatus] = addKeysCommand(app, keys);
 
   auto isCommand = [&](const std::string& name) {
     auto named = [&](const CLI::App* sub) { return sub->get_name() == name; };
@@ -37,6 +40,8 @@ int runCli(int argc, char** argv) {
   }
   if (researchCommand->parsed()) return runResearchCommand(research);
   if (cmdCommand->parsed()) return runCmdCommand(cmd);
+  if (keysSet->parsed()) return runKeysSet(keys);
+  if (keysStatus->parsed()) return runKeysStatus();
   return 2;
 }
 

@@ -21,14 +21,16 @@ std::string zindraBinary() {
 
 BinaryResult runZindra(const std::vector<std::string>& args,
                        const std::function<void(pid_t, const std::string&)>& whileRunning,
-                       const std::vector<std::string>& extraEnv) {
-  int outPipe[2], errPipe[2];
-  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+                       const std::vector<std::string>& extraEnv, const std::string& stdinText) {
+  int outPipe[2], errPipe[2], inPipe[2];
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0 || pipe2(inPipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe");
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
 
   std::string bin = zindraBinary();
   std::vector<char*> argv{bin.data()};
@@ -54,7 +56,13 @@ BinaryResult runZindra(const std::vector<std::string>& args,
   posix_spawn_file_actions_destroy(&actions);
   close(outPipe[1]);
   close(errPipe[1]);
+  close(inPipe[0]);
   if (rc != 0) throw std::runtime_error("spawn failed");
+  // Small texts only: the whole input must fit the pipe's buffer.
+  if (!stdinText.empty() && write(inPipe[1], stdinText.data(), stdinText.size()) < 0) {
+    throw std::runtime_error("stdin write failed");
+  }
+  close(inPipe[1]);
 
   BinaryResult result;
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};

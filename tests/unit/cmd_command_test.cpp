@@ -117,3 +117,18 @@ TEST_F(CmdCommand, DetectsNoCliOnABareMachineAndFetchesOverLoopback) {
   EXPECT_NE(fetched.out.find(R"(["x-demo","yes"])"), std::string::npos) << fetched.out;
   EXPECT_EQ(fetched.out.find('\n'), fetched.out.size() - 1) << "one line of compact JSON";
 }
+
+TEST_F(CmdCommand, KeysAreSetFromStdinAndShownOnlyAsStoredOrNot) {
+  auto env = std::vector<std::string>{"HOME=" + home_.string(), "XDG_DATA_HOME=", "ZINDRA_TIKHUB_KEY=",
+                                      "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent-zindra-bus"};
+  auto set = zindra::testing::runZindra({"keys", "set", "tikhub"}, {}, env, "  tk-hidden-42 \n");
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  EXPECT_EQ(cmd({"get_secret", R"({"key":"tikhub_key"})"}).out, "\"tk-hidden-42\"\n") << "stored trimmed";
+  auto status = zindra::testing::runZindra({"keys", "status"}, {}, env);
+  EXPECT_EQ(status.exitCode, 0);
+  EXPECT_EQ(status.out, "openrouter: 未保存\ntikhub: 已保存\ncustom-auth: 未保存\n");
+  EXPECT_EQ((set.out + set.err + status.out + status.err).find("tk-hidden"), std::string::npos);
+  EXPECT_EQ(zindra::testing::runZindra({"keys", "set", "tikhub"}, {}, env, "\n").exitCode, 0);
+  EXPECT_EQ(cmd({"get_secret", R"({"key":"tikhub_key"})"}).out, "null\n") << "an empty value deletes";
+  EXPECT_EQ(zindra::testing::runZindra({"keys", "set", "github"}, {}, env).exitCode, 2);
+}

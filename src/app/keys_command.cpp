@@ -1,0 +1,94 @@
+#include "app/keys_command.h"
+
+#include <CLI/CLI.hpp>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <vector>
+
+#include "core/text.h"
+#include "host/secret_store.h"
+
+namespace zindra {
+
+namespace {
+
+struct KeySlot {
+  const char* name;       // as typed on the command line
+  const char* secret;     // the secret store's name, shared with the app
+  const char* envName;    // the variable that overrides it for scripts
+};
+
+const std::vector<KeySlot>& keySlots() {
+  static const std::vector<KeySlot> slots = {
+      {"openrouter", "openrouter_key", "ZINDRA_OPENROUTER_KEY"},
+      {"tikhub", "tikhub_key", "ZINDRA_TIKHUB_KEY"},
+      {"custom-auth", "custom_mcp_auth", "ZINDRA_MCP_AUTH"},
+  };
+  return slots;
+}
+
+// One line from stdin; on a terminal the typing is not echoed.
+std::string readHiddenLine() {
+  bool terminal = isatty(STDIN_FILENO) != 0;
+  termios saved{};
+  if (terminal && tcgetattr(STDIN_FILENO, &saved) == 0) {
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+  }
+  std::string line;
+  std::getline(std::cin, line);
+  if (terminal) {
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::cerr << "\n";
+  }
+  return line;
+}
+
+}  // namespace
+
+std::pair<CLI::App*, CLI::App*> addKeysCommand(CLI::App& app, KeysCommandOptions& options) {
+  CLI::App* keys = app.add_subcommand("keys", "Store the keys of OpenRouter, TikHub or a custom MCP server");
+  keys->require_subcommand(1);
+  std::vector<std::string> names;
+  for (const auto& slot : keySlots()) names.push_back(slot.name);
+  CLI::App* set = keys->add_subcommand("set", "Read a key from stdin and store it (empty deletes it)");
+  set->add_option("name", options.name, "openrouter, tikhub or custom-auth")->required()->check(CLI::IsMember(names));
+  CLI::App* status = keys->add_subcommand("status", "Show which keys are stored (never their values)");
+  return {set, status};
+}
+
+int runKeysSet(const KeysCommandOptions& options) {
+  const KeySlot* slot = nullptr;
+  for (const auto& candidate : keySlots()) {
+    if (options.name == candidate.name) slot = &candidate;
+  }
+  if (!slot) return 2;
+  if (isatty(STDIN_FILENO)) std::cerr << "粘贴 " << slot->name << " 的值（不会显示），回车结束：";
+  // The forms of the app store keys trimmed; so does the terminal.
+  std::string value = trimWhite(readHiddenLine());
+  try {
+    setSecret(slot->secret, value);
+  } catch (const std::exception& e) {
+    std::cerr << "zindra keys: " << e.what() << "\n";
+    return 1;
+  }
+  std::cerr << (value.empty() ? "已删除 " : "已保存 ") << slot->name << "。\n";
+  return 0;
+}
+
+int runKeysStatus() {
+  for (const auto& slot : keySlots()) {
+    bool stored = getSecret(slot.secret).has_value();
+    const char* overriding = std::getenv(slot.envName);
+    std::cout << slot.name << ": " << (stored ? "已保存" : "未保存");
+    if (overriding && *overriding) std::cout << "（本次由 " << slot.envName << " 覆盖）";
+    std::cout << "\n";
+  }
+  return 0;
+}
+
+}  // namespace zindra
