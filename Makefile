@@ -16,7 +16,7 @@ setup:
 
 build: setup
 	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZINDRA_TESTS=OFF >/dev/null
-	@ninja -C $(RELEASE) -j $(JOBS) zindra
+	@ninja -C $(RELEASE) -j $(JOBS) zindra >&2
 
 demo: build
 	@$(RELEASE)/zindra research "$(KEYWORD)" --market $(MARKET)

@@ -97,7 +97,10 @@ std::string formatCount(double value) {
   std::string out = integerText(std::trunc(tenths / 10));
   long long decimal = static_cast<long long>(std::fabs(std::fmod(tenths, 10.0)));
   if (tenths < 0 && tenths > -10) out = "-" + out;
-  if (decimal != 0) out += "." + std::to_string(decimal);
+  if (decimal != 0) {
+    out += '.';
+    out += std::to_string(decimal);
+  }
   return out + "万";
 }
 

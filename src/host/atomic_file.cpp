@@ -25,7 +25,9 @@ class PendingFile {
   explicit PendingFile(const fs::path& target, FileAccess access) {
     const mode_t mode = access == FileAccess::ownerOnly ? 0600 : 0666;
     // Cut so that a name near the system's length limit still leaves room.
-    const std::string stem = "." + target.filename().string().substr(0, 200) + ".tmp-";
+    std::string stem = ".";
+    stem += target.filename().string().substr(0, 200);
+    stem += ".tmp-";
     for (int attempt = 0; attempt < 100; ++attempt) {
       path_ = target.parent_path() / (stem + uniqueSuffix());
       fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
