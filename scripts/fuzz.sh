@@ -3,7 +3,7 @@
 # corpus (tests/fuzz/corpus/NAME). A crash leaves its input in build/fuzz/.
 # Usage: scripts/fuzz.sh BUILD_DIR SECONDS
 set -euo pipefail
-dir=$1
+dir=$(cd "$1" && pwd)
 seconds=${2:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 for src in "$root"/tests/fuzz/*_fuzz.cpp; do
