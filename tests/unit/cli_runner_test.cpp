@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -21,6 +21,7 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "host/cli_lookup.h"
+#include "support/temp_home.h"
 
 namespace zindra {
 namespace {
@@ -50,23 +51,14 @@ class CliRunnerTest : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(tmp_)) {
       EXPECT_FALSE(startsWith(entry.path().filename().string(), "zindra-brain-")) << entry.path();
     }
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
+    // Newest first, so a variable set twice gets its original value back.
+    while (!environment_.empty()) environment_.pop_back();
     std::error_code ignored;
     fs::remove_all(base_, ignored);
   }
 
   void setVariable(const std::string& name, const std::string& value) {
-    if (!saved_.count(name)) {
-      const char* old = std::getenv(name.c_str());
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    setenv(name.c_str(), value.c_str(), 1);
+    environment_.push_back(std::make_unique<testing::ScopedEnv>(name, value));
   }
 
   static void writeScript(const fs::path& path, const std::string& body, bool executable = true) {
@@ -97,7 +89,7 @@ class CliRunnerTest : public ::testing::Test {
   }
 
   fs::path base_, home_, tmp_;
-  std::map<std::string, std::optional<std::string>> saved_;
+  std::vector<std::unique_ptr<testing::ScopedEnv>> environment_;
 };
 
 std::string fileText(const fs::path& path) {

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "host/curl_http_client.h"
 #include "support/raw_http_server.h"
+#include "support/temp_home.h"
 
 using namespace zindra;
 using zindra::testing::RawHttpServer;
@@ -20,12 +21,12 @@ std::string answer(int status, const std::string& body, const std::string& type 
          "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
+// A fake gateway that the brain is pointed at for the gateway's lifetime.
 struct Gateway {
-  explicit Gateway(std::string response) : server(std::move(response)) {
-    setenv("ZINDRA_OPENROUTER_BASE", server.url("").c_str(), 1);
-  }
-  ~Gateway() { unsetenv("ZINDRA_OPENROUTER_BASE"); }
+  explicit Gateway(std::string response, bool hold = false)
+      : server(std::move(response), hold), base("ZINDRA_OPENROUTER_BASE", server.url("")) {}
   RawHttpServer server;
+  zindra::testing::ScopedEnv base;
 };
 
 // The code, and the detail or "(none)", of the failure of one call.
@@ -100,16 +101,14 @@ TEST(OpenRouterBrain, BlankKeySendsNothing) {
 }
 
 TEST(OpenRouterBrain, StopDuringTheCallAbortsIt) {
-  RawHttpServer silent("", /*hold=*/true);
-  setenv("ZINDRA_OPENROUTER_BASE", silent.url("").c_str(), 1);
+  Gateway silent("", /*hold=*/true);
   CurlHttpClient http;
   OpenRouterBrain brain("sk-test", "m", http);
   CancelToken stop;
   std::thread stopper([&] {
-    while (silent.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (silent.server.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     stop.fire();
   });
   EXPECT_THROW(brain.complete("s", "u", &stop), AbortError);
   stopper.join();
-  unsetenv("ZINDRA_OPENROUTER_BASE");
 }
