@@ -70,15 +70,6 @@ std::optional<std::string> userDatabaseShell() {
 
 }  // namespace
 
-bool isCliKind(const std::string& kind) { return kind == "grok" || kind == "claude" || kind == "codex"; }
-
-std::string cliDisplayName(const std::string& kind) {
-  if (kind == "grok") return "Grok CLI";
-  if (kind == "claude") return "Claude Code";
-  if (kind == "codex") return "Codex";
-  return kind;
-}
-
 std::string loginShell() {
   if (const char* shell = std::getenv("SHELL"); shell && shell[0] == '/') return shell;
   return userDatabaseShell().value_or("/bin/sh");
@@ -127,14 +118,6 @@ std::optional<std::string> resolveBin(const std::string& kind) {
 CliPresence detectClis() {
   return CliPresence{resolveBin("grok").has_value(), resolveBin("claude").has_value(),
                      resolveBin("codex").has_value()};
-}
-
-Json toJson(const CliPresence& presence) {
-  Json json = Json::object();
-  json["grok"] = presence.grok;
-  json["claude"] = presence.claude;
-  json["codex"] = presence.codex;
-  return json;
 }
 
 }  // namespace zindra

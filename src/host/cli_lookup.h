@@ -7,20 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/json.h"
+#include "core/cli_kinds.h"
 
 namespace zindra {
-
-struct CliPresence {
-  bool grok = false;
-  bool claude = false;
-  bool codex = false;
-};
-
-// "grok", "claude" or "codex", exactly.
-bool isCliKind(const std::string& kind);
-// "Grok CLI", "Claude Code", "Codex"; the kind itself for anything else.
-std::string cliDisplayName(const std::string& kind);
 
 // $SHELL when it is an absolute path, else the user database's shell, else
 // /bin/sh.
@@ -40,7 +29,5 @@ std::optional<std::string> resolveBin(const std::string& kind);
 
 // Looks every kind up afresh; never fails.
 CliPresence detectClis();
-
-Json toJson(const CliPresence& presence);
 
 }  // namespace zindra

@@ -13,11 +13,6 @@
 
 namespace zindra {
 
-struct CliFile {
-  std::string name;
-  std::string contents;
-};
-
 struct RunCliBrainInput {
   std::string kind;
   std::vector<std::string> args;

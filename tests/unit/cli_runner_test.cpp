@@ -21,55 +21,29 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "host/cli_lookup.h"
-#include "support/temp_home.h"
+#include "support/fake_tool_home.h"
 
 namespace zindra {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Each test gets its own home (where the fake tools live, in .local/bin), its
-// own temporary directory and a plain /bin/sh login shell; the environment is
-// put back afterwards.
+// Each test gets its own home with the fake tools; no working directory may
+// be left behind.
 class CliRunnerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zindra-cli-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    base_ = pattern;
-    home_ = base_ / "home";
-    tmp_ = base_ / "tmp";
-    fs::create_directories(home_ / ".local" / "bin");
-    fs::create_directories(tmp_);
-    setVariable("HOME", home_.string());
-    setVariable("SHELL", "/bin/sh");
-    setVariable("PATH", "/usr/bin:/bin");
-    setVariable("TMPDIR", tmp_.string());
-  }
-
   void TearDown() override {
-    for (const auto& entry : fs::directory_iterator(tmp_)) {
+    for (const auto& entry : fs::directory_iterator(tools_.tmp())) {
       EXPECT_FALSE(startsWith(entry.path().filename().string(), "zindra-brain-")) << entry.path();
     }
-    // Newest first, so a variable set twice gets its original value back.
-    while (!environment_.empty()) environment_.pop_back();
-    std::error_code ignored;
-    fs::remove_all(base_, ignored);
   }
 
-  void setVariable(const std::string& name, const std::string& value) {
-    environment_.push_back(std::make_unique<testing::ScopedEnv>(name, value));
-  }
-
+  void setVariable(const std::string& name, const std::string& value) { tools_.setVariable(name, value); }
   static void writeScript(const fs::path& path, const std::string& body, bool executable = true) {
-    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
-    chmod(path.c_str(), executable ? 0755 : 0644);
+    testing::FakeToolHome::writeScript(path, body, executable);
   }
-
   fs::path installTool(const std::string& kind, const std::string& body, bool executable = true) {
-    fs::path path = home_ / ".local" / "bin" / kind;
-    writeScript(path, body, executable);
-    return path;
+    return tools_.installTool(kind, body, executable);
   }
 
   static RunCliBrainInput inputFor(const std::string& kind) {
@@ -88,8 +62,10 @@ class CliRunnerTest : public ::testing::Test {
     }
   }
 
-  fs::path base_, home_, tmp_;
-  std::vector<std::unique_ptr<testing::ScopedEnv>> environment_;
+  testing::FakeToolHome tools_;
+  const fs::path& base_ = tools_.base();
+  const fs::path& home_ = tools_.home();
+  const fs::path& tmp_ = tools_.tmp();
 };
 
 std::string fileText(const fs::path& path) {
