@@ -1,0 +1,32 @@
+import { render } from "preact";
+import { createBridge } from "./host/bridge";
+import { createHost, type Host } from "./host/host";
+import { detectTransport } from "./host/transport";
+import { MainWindow } from "./views/MainWindow";
+
+// Tells the native side the first frame is on screen (its start-up check
+// waits for this). Animation frames may never come in a hidden or offscreen
+// view, so a timer stands in for them there.
+function announceReady(host: Host): void {
+  let sent = false;
+  const send = () => {
+    if (sent) return;
+    sent = true;
+    host.uiReady().catch(() => {
+      // Nothing to show the user: the window works without the notice.
+    });
+  };
+  requestAnimationFrame(() => setTimeout(send, 0));
+  setTimeout(send, 500);
+}
+
+const host = createHost(createBridge(detectTransport(window)), {
+  document,
+  open: (url, target, features) => window.open(url, target, features),
+});
+
+const root = document.getElementById("root");
+if (root) {
+  render(<MainWindow host={host} />, root);
+  announceReady(host);
+}

@@ -1,0 +1,112 @@
+// What the UI names when it asks the native engine for work, and the shapes
+// of the engine's answers other than the research records.
+import type { AngleItem, ObstacleItem } from "./records";
+
+export type CliKind = "grok" | "claude" | "codex";
+
+export type BrainChoice =
+  | { kind: "demo" }
+  | { kind: "openrouter"; model: string }
+  | { kind: "cli"; cli: CliKind };
+
+export type SourceChoice = { kind: "mock" } | { kind: "tikhub" } | { kind: "custom"; url: string };
+
+export interface CliPresence {
+  grok: boolean;
+  claude: boolean;
+  codex: boolean;
+}
+
+export interface HttpFetchOut {
+  status: number;
+  headers: [string, string][];
+  body: string;
+}
+
+export interface ModelEntry {
+  id: string;
+  name: string;
+  label: string;
+  author: string;
+  alias: boolean;
+  free: boolean;
+  promptPerToken: number;
+  completionPerToken: number;
+  contextLength: number;
+}
+
+export interface ModelGroup {
+  label: string;
+  models: ModelEntry[];
+}
+
+export interface ModelCatalog {
+  groups: ModelGroup[];
+  defaultModel: string;
+  error?: string;
+}
+
+export interface ProbeFinding {
+  capability: "searchWithRegion" | "videoDetail" | "commentsPaged";
+  ok: boolean;
+  toolName?: string;
+  detail: string;
+}
+
+export interface ProbeResult {
+  ok: boolean;
+  sourceId: string;
+  findings: ProbeFinding[];
+  toolCount: number;
+  blockedReason?: string;
+}
+
+export interface ReportStats {
+  plays: number;
+  likes: number;
+  commentsListed: number;
+  commentsPulled: number;
+  videoCount: number;
+}
+
+export interface ReportVideo {
+  id: string;
+  title: string;
+  playCount: number;
+  likeCount: number;
+  commentCount: number;
+  likeRate: number;
+}
+
+export interface LanguageCount {
+  key: string;
+  label: string;
+  count: number;
+}
+
+export interface EfficiencyCallout {
+  title: string;
+  likeRate: number;
+  playCount: number;
+}
+
+export interface ReportModel {
+  keyword: string;
+  countryLabel: string;
+  incomplete: boolean;
+  gaps: string[];
+  sortRule: string;
+  verdict: string;
+  heatHeadline: string;
+  heatNote: string;
+  stats: ReportStats;
+  whyHitHeadline: string;
+  whyHitPoints: string[];
+  languages: LanguageCount[];
+  obstacles: ObstacleItem[];
+  contentWants: ObstacleItem[];
+  angles: AngleItem[];
+  videos: ReportVideo[];
+  efficiency?: EfficiencyCallout;
+  demo: boolean;
+}

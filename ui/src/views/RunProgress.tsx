@@ -1,0 +1,41 @@
+import type { ProgressEvent } from "../model/records";
+import { elapsedText, isFollowUp, progressBarPercent, progressSteps } from "../progress";
+
+interface Props {
+  event: ProgressEvent | null;
+  elapsedMs: number;
+  brainLabel: string;
+  slowCli: boolean;
+}
+
+export function RunProgress({ event, elapsedMs, brainLabel, slowCli }: Props) {
+  const percent = progressBarPercent(event);
+  return (
+    <section class="run-progress" data-testid="run-progress" aria-live="polite">
+      <div class="run-progress-head">
+        <span class="status-dot" aria-hidden="true" />
+        <span data-testid="progress-message">{event?.message ?? "正在开始"}</span>
+      </div>
+      <div class="run-progress-elapsed">这一步已 {elapsedText(elapsedMs)}</div>
+      {!isFollowUp(event) && (
+        <ol class="run-progress-steps">
+          {progressSteps(event).map((step) => (
+            <li key={step.label} class={`run-progress-step ${step.state}`} data-state={step.state}>
+              <span>{step.label}</span>
+              <span class="run-progress-aside">{step.aside}</span>
+            </li>
+          ))}
+        </ol>
+      )}
+      {percent !== null && (
+        <div class="run-progress-bar" aria-hidden="true">
+          {/* Set through the style object (CSSOM), which the page's CSP allows. */}
+          <div class="run-progress-fill" style={{ width: `${percent}%` }} />
+        </div>
+      )}
+      <p class="run-progress-note">
+        {slowCli ? `${brainLabel}。本机 CLI 一次常常要 1–3 分钟，秒数在走就没卡住。上面可以中止。` : brainLabel}
+      </p>
+    </section>
+  );
+}
