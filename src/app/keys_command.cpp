@@ -8,27 +8,13 @@
 #include <iostream>
 #include <vector>
 
+#include "bridge/stored_keys.h"
 #include "core/text.h"
 #include "host/secret_store.h"
 
 namespace zindra {
 
 namespace {
-
-struct KeySlot {
-  const char* name;       // as typed on the command line
-  const char* secret;     // the secret store's name, shared with the app
-  const char* envName;    // the variable that overrides it for scripts
-};
-
-const std::vector<KeySlot>& keySlots() {
-  static const std::vector<KeySlot> slots = {
-      {"openrouter", "openrouter_key", "ZINDRA_OPENROUTER_KEY"},
-      {"tikhub", "tikhub_key", "ZINDRA_TIKHUB_KEY"},
-      {"custom-auth", "custom_mcp_auth", "ZINDRA_MCP_AUTH"},
-  };
-  return slots;
-}
 
 // One line from stdin; on a terminal the typing is not echoed.
 std::string readHiddenLine() {

@@ -13,6 +13,7 @@ struct ResearchCommandOptions {
   std::string brain = "demo";
   std::string model;
   std::string source = "mock";
+  std::string mcpUrl;
   bool json = false;
   std::string outFile;
 };

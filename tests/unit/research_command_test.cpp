@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/json.h"
+#include "support/fake_tool_home.h"
 #include "support/raw_http_server.h"
 #include "support/run_binary.h"
 
@@ -81,8 +82,7 @@ TEST(ResearchCommand, RejectsBadUsageWithStatusTwo) {
       {{"research"}, "keyword"},
       {{"research", "空气炸锅", "--market", "TH"}, "TH"},
       {{"research", "空气炸锅", "--brain", "gpt"}, "gpt"},
-      {{"research", "空气炸锅", "--brain", "claude"}, "--brain demo"},
-      {{"research", "空气炸锅", "--source", "tikhub"}, "--source mock"},
+      {{"research", "空气炸锅", "--source", "mock", "--mcp-url", "http://127.0.0.1:9/mcp"}, "--source custom"},
       {{"research", "   "}, "关键词不能为空"},
       {{"nonsense"}, "nonsense"},
   };
@@ -150,4 +150,66 @@ TEST(ResearchCommand, OpenRouterWithoutAKeyEndsWithoutABrief) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.out.empty());
   EXPECT_TRUE(has(r.err, "还没有配置脑子：请粘贴 OpenRouter API Key。\n")) << r.err;
+}
+
+namespace {
+
+// A home without stored keys and without a reachable keychain.
+std::vector<std::string> keylessEnvironment(const std::filesystem::path& home) {
+  return {"HOME=" + home.string(), "XDG_DATA_HOME=", "ZINDRA_OPENROUTER_KEY=", "ZINDRA_TIKHUB_KEY=",
+          "ZINDRA_MCP_AUTH=", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent-zindra-bus"};
+}
+
+}  // namespace
+
+TEST(ResearchCommand, LiveSourcesWithoutTheirSettingsStopBeforeAnyRequest) {
+  auto home = std::filesystem::temp_directory_path() / ("zindra-nosource-" + std::to_string(getpid()));
+  std::filesystem::create_directories(home);
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"research", "空气炸锅", "--source", "tikhub"}, "还没有配置数据源：请粘贴 TikHub API Key。"},
+      {{"research", "空气炸锅", "--source", "custom"}, "还没有填写自定义 MCP 地址。"},
+  };
+  for (const auto& c : cases) {
+    auto r = runZindra(c.args, {}, keylessEnvironment(home));
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(has(r.err, c.message)) << r.err;
+    EXPECT_TRUE(r.out.empty());
+  }
+  std::filesystem::remove_all(home);
+}
+
+TEST(ResearchCommand, TikHubGetsTheKeyOnceAsBearerAndARefusalReadsAsTheUsersLine) {
+  zindra::testing::RawHttpServer tikhub(
+      "HTTP/1.1 401 Unauthorized\r\nContent-Type: application/json\r\nContent-Length: 27\r\nConnection: close\r\n\r\n"
+      "{\"detail\":\"Invalid token.\"}");
+  auto r = runZindra({"research", "空气炸锅", "--source", "tikhub"}, {},
+                     {"ZINDRA_TIKHUB_MCP_ENDPOINT=" + tikhub.url("/tiktok/mcp"), "ZINDRA_TIKHUB_KEY=Bearer tk-secret"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(has(r.err, "TikHub Key 无效。")) << r.err;
+  EXPECT_FALSE(has(r.out + r.err, "tk-secret"));
+  auto requests = tikhub.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_TRUE(has(requests[0], "POST /tiktok/mcp HTTP/1.1\r\n")) << requests[0];
+  EXPECT_TRUE(has(requests[0], "Authorization: Bearer tk-secret\r\n")) << requests[0];
+}
+
+TEST(ResearchCommand, ALocalToolWritesTheBrief) {
+  zindra::testing::FakeToolHome tools;
+  // One answer for every prompt, as in the OpenRouter run above; the tool
+  // must be called with its profile and given the prompt on stdin.
+  zindra::Json answer = {{"terms", {{{"term", "air fryer"}, {"lang", "en"}}}},
+                         {"commentThemes", {{{"theme", "东马运费"}, {"count", 5}, {"quote", "Postage?"}}}},
+                         {"verdict", "先拍开箱对比。"},
+                         {"heatHeadline", "样本不大"},
+                         {"angles", {{{"title", "拍运费表"}, {"do", "开场报价"}, {"evidence", "出现在 8/10 条"}}}}};
+  std::filesystem::path answerFile = tools.base() / "answer.json";
+  std::ofstream(answerFile) << answer.dump();
+  tools.installTool("claude", "[ \"$1\" = --bare ] || exit 3\ncat > prompt.txt\ngrep -q '【系统要求】' prompt.txt || exit 4\ncat '" +
+                                  answerFile.string() + "'");
+  auto r = runZindra({"research", "空气炸锅", "--brain", "claude"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(has(r.out, "\n先拍开箱对比。\n")) << r.out;
 }

@@ -1,0 +1,42 @@
+#pragma once
+// Brains and sources named by kind, as the UI and the terminal name them,
+// made with the keys from the secret store unless a form passes a key it is
+// testing.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/brain.h"
+#include "core/http.h"
+#include "core/json.h"
+#include "sources/open_source.h"
+
+namespace zindra {
+
+struct BrainSpec {
+  std::string kind = "demo";  // "demo", "openrouter" or "cli"
+  std::string model;          // OpenRouter model id; empty for the default
+  std::string cli;            // "grok", "claude" or "codex", for "cli"
+  std::optional<std::string> apiKey;  // a typed, unsaved key; else the stored one
+};
+
+struct SourceSpec {
+  std::string kind = "mock";  // "mock", "tikhub" or "custom"
+  std::string url;            // for "custom"
+  std::optional<std::string> apiKey;         // typed TikHub key; else the stored one
+  std::optional<std::string> authorization;  // typed custom Authorization; else the stored one
+};
+
+// {kind, model, cli, apiKey}; a missing kind is "demo".
+BrainSpec brainSpecFromJson(const Json& json);
+// {kind, url, apiKey, authorization}; a missing kind is "mock".
+SourceSpec sourceSpecFromJson(const Json& json);
+
+// `http` must outlive the brain. Throws ZindraError "brain_missing" when a
+// CLI brain names no tool.
+std::unique_ptr<Brain> makeBrain(const BrainSpec& spec, HttpClient& http);
+
+// Opens the source (handshake and probe for live ones); `http` must outlive it.
+OpenedSource openSourceFor(const SourceSpec& spec, HttpClient& http);
+
+}  // namespace zindra

@@ -1,0 +1,26 @@
+#include "bridge/stored_keys.h"
+
+#include <cstdlib>
+
+#include "host/secret_store.h"
+
+namespace zindra {
+
+const std::vector<KeySlot>& keySlots() {
+  static const std::vector<KeySlot> slots = {
+      {"openrouter", "openrouter_key", "ZINDRA_OPENROUTER_KEY"},
+      {"tikhub", "tikhub_key", "ZINDRA_TIKHUB_KEY"},
+      {"custom-auth", "custom_mcp_auth", "ZINDRA_MCP_AUTH"},
+  };
+  return slots;
+}
+
+std::string storedKey(const std::string& secretName) {
+  for (const KeySlot& slot : keySlots()) {
+    if (secretName != slot.secret) continue;
+    if (const char* value = std::getenv(slot.envName); value && *value) return value;
+  }
+  return getSecret(secretName).value_or("");
+}
+
+}  // namespace zindra

@@ -1,0 +1,81 @@
+#pragma once
+// A client for one MCP server: JSON-RPC 2.0 messages POSTed to one endpoint,
+// answered with plain JSON or an event stream whose last data line holds the
+// answer. Plain request and response: no standing stream, no session end.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/cancel.h"
+#include "core/http.h"
+#include "core/json.h"
+
+namespace zindra {
+
+// The server's tools as listed, in its order; each normally an object with
+// "name" and, when given, "description" and "inputSchema" -> "properties".
+using ToolList = std::vector<Json>;
+
+class McpClient {
+ public:
+  // `authorization` is the whole Authorization header value (empty: none).
+  // `fetch` must outlive the client.
+  McpClient(std::string url, std::string authorization, HttpClient& fetch);
+
+  // The handshake: "initialize", then the "notifications/initialized"
+  // notification. Throws "mcp_init" when the server gives no result.
+  void initialize();
+  // Every page of "tools/list", at most 20 pages.
+  ToolList listTools();
+  // The tool's result: its structured content, its text content as parsed
+  // JSON or as text, or the whole result. Throws "mcp_call" without a
+  // result and "mcp_tool" when the tool reports an error. A fired `signal`
+  // ends the call at once with AbortError.
+  Json callTool(const std::string& name, const Json& arguments, Signal signal = nullptr);
+
+  void notify(const std::string& method, const Json& params);
+  // A request with the next id; its "result" (null when missing). Throws
+  // "mcp_rpc" for an error answer.
+  Json rpc(const std::string& method, const Json& params, Signal signal = nullptr);
+  // One HTTP exchange. Throws "mcp_http" for a status outside 200-299; for
+  // a notification the body is not read as an answer and null is returned.
+  Json send(const Json& message, Signal signal, bool notification);
+
+  const std::string& url() const { return url_; }
+  const std::string& authorization() const { return authorization_; }
+  const std::optional<std::string>& sessionId() const { return sessionId_; }
+  std::int64_t nextId() const { return nextId_; }
+
+ private:
+  std::string url_;
+  std::string authorization_;
+  HttpClient& fetch_;
+  std::optional<std::string> sessionId_;
+  std::int64_t nextId_ = 1;
+};
+
+// "Bearer {key}" for a pasted key, with or without its own "Bearer " prefix
+// (any letter case) and white space around it.
+std::string bearerAuthorization(std::string_view key);
+
+// The value of a response header by name, in any letter case; empty when
+// the response has none.
+std::string responseHeader(const HttpResponse& response, std::string_view name);
+
+// The JSON answer in a response body: the body itself when it is a JSON
+// object, else the last non-empty "data:" line of an event stream. Throws
+// std::runtime_error "MCP 响应为空" when there is no such line, and the JSON
+// reader's error when the answer is not JSON.
+Json parseMcpResponse(std::string_view body);
+
+// The server's own words in an error body: its error message, message or
+// detail when the body is JSON, else its first 180 characters; none for an
+// empty body.
+std::optional<std::string> serverErrorText(std::string_view body);
+
+// The user's message for a failed HTTP exchange with the MCP server.
+std::string mcpHttpMessage(int status, std::string_view text);
+
+}  // namespace zindra
