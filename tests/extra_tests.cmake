@@ -8,3 +8,36 @@ add_test(NAME secret_store_keyring
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/with_keyring.sh
           $<TARGET_FILE:zindra_tests> --gtest_filter=SecretStoreKeyring.*)
 set_tests_properties(secret_store_keyring PROPERTIES TIMEOUT 120)
+
+# The desktop window on a private virtual display: start-up, a screenshot and
+# local storage that survives a restart. The display script fails when Xvfb
+# cannot start, so this never passes by skipping. `zindra` starts the window
+# program next to it, so both must be built.
+add_test(NAME desktop_smoke
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/with_xvfb.sh
+          ${CMAKE_CURRENT_SOURCE_DIR}/tests/desktop_smoke_test.sh $<TARGET_FILE:zindra>)
+set_tests_properties(desktop_smoke PROPERTIES TIMEOUT 900)
+
+# Live sources against a real MCP server on the reference SDK, which the
+# script installs from its lock file and starts on loopback. The slow server
+# holds every tool call for ten minutes, so only a stop that reaches the call
+# in flight lets its suite finish inside the time limit.
+add_test(NAME mcp_sdk_server
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/with_mcp_server.sh
+          $<TARGET_FILE:zindra_tests> --gtest_filter=McpSdkServer.*)
+add_test(NAME mcp_sdk_slow_server
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/with_mcp_server.sh --delay-ms 600000
+          $<TARGET_FILE:zindra_tests> --gtest_filter=McpSdkSlowServer.*)
+set_tests_properties(mcp_sdk_server PROPERTIES TIMEOUT 180 ENVIRONMENT "ZINDRA_BIN=$<TARGET_FILE:zindra>")
+set_tests_properties(mcp_sdk_slow_server PROPERTIES TIMEOUT 120
+  ENVIRONMENT "ZINDRA_BIN=$<TARGET_FILE:zindra>;ZINDRA_TEST_MCP_SLOW=1")
+
+# Browser mode end to end: Debian's chromium, driven by playwright-core,
+# starts a demo research against `zindra serve` through the real bridge.
+add_test(NAME browser_mode_e2e COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/run_browser_e2e.sh)
+set_tests_properties(browser_mode_e2e PROPERTIES TIMEOUT 300 ENVIRONMENT "ZINDRA_BIN=$<TARGET_FILE:zindra>")
+
+# The UI's own logic under Vitest (settings, log, the Host's transports, the
+# safe Markdown renderer). The UI build step has installed its packages.
+add_test(NAME ui_unit COMMAND npm --prefix ${CMAKE_CURRENT_SOURCE_DIR}/ui test --silent)
+set_tests_properties(ui_unit PROPERTIES TIMEOUT 300)

@@ -6,15 +6,22 @@
 #include <utility>
 
 #include "app/cmd_command.h"
+#include "app/gtk/desktop_launcher.h"
 #include "app/keys_command.h"
+#include "app/models_command.h"
 #include "app/research_command.h"
+#include "app/serve_command.h"
 
 namespace zindra {
 
 int runCli(int argc, char** argv) {
   CLI::App app{"Zindra: TikTok Shop research for Malaysia and Singapore sellers"};
   app.set_version_flag("--version", "zindra 0.1.0");
-  app.require_subcommand(1);
+  // No sub-command opens the desktop window.
+  app.require_subcommand(0, 1);
+  DesktopOptions desktop;
+  app.add_option("--screenshot", desktop.screenshotPath,
+                 "Write a PNG of the window once the interface is ready, then exit");
 
   ResearchCommandOptions research;
   CLI::App* researchCommand = addResearchCommand(app, research);
@@ -22,6 +29,10 @@ int runCli(int argc, char** argv) {
   CLI::App* cmdCommand = addCmdCommand(app, cmd);
   KeysCommandOptions keys;
   auto [keysSet, keysStatus] = addKeysCommand(app, keys);
+  ModelsCommandOptions models;
+  CLI::App* modelsCommand = addModelsCommand(app, models);
+  ServeCommandOptions serve;
+  CLI::App* serveCommand = addServeCommand(app, serve);
 
   auto isCommand = [&](const std::string& name) {
     auto named = [&](const CLI::App* sub) { return sub->get_name() == name; };
@@ -42,6 +53,9 @@ int runCli(int argc, char** argv) {
   if (cmdCommand->parsed()) return runCmdCommand(cmd);
   if (keysSet->parsed()) return runKeysSet(keys);
   if (keysStatus->parsed()) return runKeysStatus();
+  if (modelsCommand->parsed()) return runModelsCommand(models);
+  if (serveCommand->parsed()) return runServeCommand(serve);
+  if (app.get_subcommands().empty()) return launchDesktopApp(desktop);
   return 2;
 }
 

@@ -72,6 +72,19 @@ Arguments Arguments::record(const char* name) const {
   return nested;
 }
 
+const Json& Arguments::object(const char* name) const {
+  const Json& v = required(name, "an object");
+  if (!v.is_object()) fail(name, "expected an object");
+  return v;
+}
+
+Json Arguments::optionalObject(const char* name) const {
+  auto it = args_.find(name);
+  if (it == args_.end() || it->is_null()) return Json::object();
+  if (!it->is_object()) fail(name, "expected an object");
+  return *it;
+}
+
 std::vector<Arguments> Arguments::recordList(const char* name) const {
   const Json& v = required(name, "a list of objects");
   if (!v.is_array()) fail(name, "expected a list of objects");

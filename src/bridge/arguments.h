@@ -31,6 +31,10 @@ class Arguments {
   // A nested record, decoded with the same rules under "name.member" naming.
   Arguments record(const char* name) const;
   std::vector<Arguments> recordList(const char* name) const;
+  // A JSON object passed on whole (a session, a brain's description).
+  const Json& object(const char* name) const;
+  // Absent or null gives an empty object.
+  Json optionalObject(const char* name) const;
 
  private:
   const Json& required(const char* name, const char* expected) const;

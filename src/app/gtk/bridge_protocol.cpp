@@ -1,0 +1,79 @@
+#include "app/gtk/bridge_protocol.h"
+
+#include <variant>
+
+namespace zindra {
+
+std::optional<BridgeCall> parseBridgeCall(std::string_view text, std::string& problem) {
+  Json message;
+  try {
+    message = parseJson(text);
+  } catch (const std::exception& e) {
+    problem = std::string("not JSON: ") + e.what();
+    return std::nullopt;
+  }
+  if (!message.is_object()) {
+    problem = "not a JSON object";
+    return std::nullopt;
+  }
+  auto id = message.find("id");
+  if (id == message.end() || !(id->is_number() || id->is_string())) {
+    problem = "no id to answer to";
+    return std::nullopt;
+  }
+  BridgeCall call{*id, {}, Json::object(), {}};
+  auto cmd = message.find("cmd");
+  if (cmd == message.end() || !cmd->is_string()) {
+    call.argsProblem = "the message names no command";
+    return call;
+  }
+  call.cmd = cmd->get<std::string>();
+  auto args = message.find("args");
+  if (args == message.end() || args->is_null()) return call;
+  if (!args->is_object()) {
+    call.argsProblem = "invalid arguments for command " + call.cmd + ": expected a JSON object";
+    return call;
+  }
+  call.args = *args;
+  return call;
+}
+
+std::string scriptJson(const Json& value) {
+  std::string text = compactJson(value);
+  // Both characters are E2 80 A8/A9 in UTF-8, and only ever occur inside
+  // strings, where the \u escape means the same.
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
+        (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+      out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+Json replyEnvelope(const CommandOutcome& outcome) {
+  Json envelope = Json::object();
+  if (const Json* value = std::get_if<Json>(&outcome)) {
+    envelope["ok"] = true;
+    envelope["value"] = *value;
+  } else {
+    envelope["ok"] = false;
+    envelope["error"] = std::get<CommandError>(outcome).text;
+  }
+  return envelope;
+}
+
+std::string replyScript(const Json& id, const CommandOutcome& outcome) {
+  return "window.__zindra.reply(" + scriptJson(id) + "," + scriptJson(replyEnvelope(outcome)) + ");";
+}
+
+std::string eventScript(std::string_view name, const Json& payload) {
+  return "window.__zindra.event(" + scriptJson(Json(std::string(name))) + "," + scriptJson(payload) + ");";
+}
+
+}  // namespace zindra

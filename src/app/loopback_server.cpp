@@ -1,0 +1,234 @@
+#include "app/loopback_server.h"
+
+#include <httplib.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+#include "app/content_policy.h"
+#include "app/event_stream_hub.h"
+#include "app/launch_token.h"
+#include "app/request_gate.h"
+#include "app/ui_assets.h"
+#include "bridge/dispatcher.h"
+#include "bridge/engine_commands.h"
+#include "bridge/host_commands.h"
+#include "core/json.h"
+
+namespace zindra {
+
+namespace {
+
+constexpr auto pingInterval = std::chrono::seconds(15);
+// Every open page holds one thread with its event stream and every running
+// command one more (a research run can take minutes).
+constexpr std::size_t serverThreads = 32;
+// An archive of many saved runs is the largest body the UI sends.
+constexpr std::size_t maxBodyBytes = 256u << 20;
+constexpr char plainText[] = "text/plain; charset=utf-8";
+
+std::optional<std::string> headerOf(const httplib::Request& request, const char* name) {
+  if (!request.has_header(name)) return std::nullopt;
+  return request.get_header_value(name);
+}
+
+RequestFacts factsOf(const httplib::Request& request) {
+  RequestFacts facts{request.method, headerOf(request, "Host"), headerOf(request, "Origin"),
+                     headerOf(request, "Content-Type"), std::nullopt, {}};
+  if (request.has_param("token")) facts.tokenParameter = request.get_param_value("token");
+  for (std::size_t i = 0; i < request.get_header_value_count("Cookie"); ++i) {
+    facts.cookieHeaders.push_back(request.get_header_value("Cookie", i));
+  }
+  return facts;
+}
+
+Json envelope(const CommandOutcome& outcome) {
+  if (const auto* error = std::get_if<CommandError>(&outcome)) return Json{{"ok", false}, {"error", error->text}};
+  return Json{{"ok", true}, {"value", std::get<Json>(outcome)}};
+}
+
+int bindLoopback(httplib::Server& server, int port) {
+  if (port == 0) return server.bind_to_any_port("127.0.0.1");
+  return server.bind_to_port("127.0.0.1", port) ? port : -1;
+}
+
+}  // namespace
+
+struct LoopbackServer::State {
+  explicit State(int requestedPort);
+
+  void route();
+  void serveCommand(const httplib::Request& request, httplib::Response& response);
+  void serveEvents(httplib::Response& response);
+  static void serveUi(const httplib::Request& request, httplib::Response& response);
+
+  // Declared first, gone last: the dispatcher's workers publish into it.
+  EventStreamHub events;
+  std::string token = newLaunchToken();
+  httplib::Server http;
+  int port = -1;
+  std::unique_ptr<RequestGate> gate;
+  std::atomic<int> commandsRunning{0};
+  std::atomic<bool> stopping{false};
+  std::unique_ptr<Dispatcher> dispatcher;
+  std::thread listener;
+};
+
+LoopbackServer::State::State(int requestedPort) {
+  // SO_REUSEADDR only: the library's default also sets SO_REUSEPORT, which
+  // would let a second server share this port and its requests.
+  http.set_socket_options([](socket_t socket) {
+    int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  port = bindLoopback(http, requestedPort);
+  if (port <= 0) throw std::runtime_error("端口 " + std::to_string(requestedPort) + " 用不了（可能已被占用）。");
+  gate = std::make_unique<RequestGate>(port, token);
+
+  CommandTable table;
+  addHostCommands(table, /*offerWriteFile=*/false);
+  addEngineCommands(table, [this](const std::string& name, const Json& payload) { events.publish(name, payload); });
+  // The UI's start-up call, which the window shell uses to know the page is
+  // up; here it only has to succeed.
+  table["ui_ready"] = Command{CommandRun::quick, [](const Json&) { return Json(); }};
+  dispatcher = std::make_unique<Dispatcher>(std::move(table));
+  route();
+}
+
+void LoopbackServer::State::route() {
+  http.new_task_queue = [] { return new httplib::ThreadPool(serverThreads); };
+  http.set_payload_max_length(maxBodyBytes);
+  // Short, so that stopping does not wait long for idle browser connections.
+  http.set_keep_alive_timeout(1);
+  http.set_default_headers({{"X-Content-Type-Options", "nosniff"},
+                            {"Referrer-Policy", "no-referrer"},
+                            {"Cache-Control", "no-store"}});
+
+  http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+    RequestFacts facts = factsOf(request);
+    if (std::optional<Refusal> refusal = gate->check(facts)) {
+      response.status = refusal->status;
+      response.set_content(refusal->text, plainText);
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (facts.tokenParameter) response.set_header("Set-Cookie", gate->tokenCookie());
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  http.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
+    response.status = 500;
+    response.set_content("本机的 Zindra 出错了。", plainText);
+  });
+
+  http.Post(R"(/api/cmd/([^/]+))", [this](const httplib::Request& request, httplib::Response& response) {
+    serveCommand(request, response);
+  });
+  http.Get("/api/events", [this](const httplib::Request&, httplib::Response& response) { serveEvents(response); });
+  http.Get(R"(/api/.*)", [](const httplib::Request&, httplib::Response& response) {
+    response.status = 404;
+    response.set_content("没有这个接口。", plainText);
+  });
+  http.Get(R"(/.*)", serveUi);
+}
+
+void LoopbackServer::State::serveCommand(const httplib::Request& request, httplib::Response& response) {
+  std::string name = request.matches[1];
+  Json args = Json::object();
+  if (!request.body.empty()) {
+    try {
+      args = parseJson(request.body);
+    } catch (const std::exception&) {
+      response.set_content(compactJson(envelope(CommandError{"invalid arguments for command " + name + ": not JSON"})),
+                           "application/json");
+      return;
+    }
+  }
+  if (!args.is_object()) {
+    response.set_content(
+        compactJson(envelope(CommandError{"invalid arguments for command " + name + ": not a JSON object"})),
+        "application/json");
+    return;
+  }
+  // Counted before the check, so that stop() either sees this command or
+  // this command sees stop().
+  ++commandsRunning;
+  if (stopping) {
+    --commandsRunning;
+    response.status = 503;
+    response.set_content("Zindra 正在退出。", plainText);
+    return;
+  }
+  CommandOutcome outcome = dispatcher->call(name, args);
+  --commandsRunning;
+  response.set_content(compactJson(envelope(outcome)), "application/json");
+}
+
+void LoopbackServer::State::serveEvents(httplib::Response& response) {
+  EventStreamHub::Subscription subscription = events.subscribe();
+  auto greeted = std::make_shared<bool>(false);
+  // Exactly "text/event-stream": the library compresses other text types,
+  // and a compressor holds frames back until it has a block.
+  response.set_chunked_content_provider(
+      "text/event-stream",
+      [this, subscription, greeted](std::size_t, httplib::DataSink& sink) {
+        std::string chunk;
+        if (!*greeted) {
+          // Tells the reader the stream is live before any event exists.
+          *greeted = true;
+          chunk = ": connected\n\n";
+        } else {
+          std::optional<std::string> frames = events.next(subscription, pingInterval);
+          if (!frames) {
+            sink.done();
+            return true;
+          }
+          chunk = frames->empty() ? ": ping\n\n" : *frames;
+        }
+        return sink.write(chunk.data(), chunk.size());
+      },
+      [this, subscription](bool) { events.unsubscribe(subscription); });
+}
+
+void LoopbackServer::State::serveUi(const httplib::Request& request, httplib::Response& response) {
+  const UiAsset& asset = resolveUiAsset(request.path);
+  const std::string& bytes = uiAssetBytes(asset);
+  response.set_header("Content-Security-Policy", contentSecurityPolicy);
+  response.set_content(bytes.data(), bytes.size(), std::string(asset.contentType));
+}
+
+LoopbackServer::LoopbackServer(int port) : state_(std::make_unique<State>(port)) {}
+
+LoopbackServer::~LoopbackServer() {
+  stop();
+  if (state_->listener.joinable()) state_->listener.join();
+}
+
+int LoopbackServer::port() const { return state_->port; }
+
+std::string LoopbackServer::address() const {
+  return "http://127.0.0.1:" + std::to_string(state_->port) + "/?token=" + state_->token;
+}
+
+void LoopbackServer::start() {
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  state_->listener = std::thread([this, ended] {
+    state_->http.listen_after_bind();
+    *ended = true;
+  });
+  // A stop() that came before the loop ran would be lost, and the loop would
+  // then run for ever.
+  while (!state_->http.is_running() && !*ended) std::this_thread::yield();
+}
+
+void LoopbackServer::stop() {
+  // The library's stop() may not be called twice.
+  if (state_->stopping.exchange(true)) return;
+  state_->http.stop();
+  state_->events.close();
+}
+
+bool LoopbackServer::commandsRunning() const { return state_->commandsRunning > 0; }
+
+}  // namespace zindra

@@ -1,0 +1,107 @@
+#include "bridge/engine_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <mutex>
+#include <vector>
+
+#include "bridge/dispatcher.h"
+
+namespace zindra {
+namespace {
+
+// The engine's commands behind a real dispatcher, with the events they send
+// collected as a transport would forward them.
+class EngineCommandsTest : public ::testing::Test {
+ protected:
+  EngineCommandsTest() : dispatcher_(table()) {}
+
+  CommandTable table() {
+    CommandTable commands;
+    addEngineCommands(commands, [this](const std::string& name, const Json& payload) {
+      std::lock_guard lock(mutex_);
+      events_.push_back(Json{{"name", name}, {"payload", payload}});
+    });
+    return commands;
+  }
+
+  std::vector<Json> events() {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+
+  static Json resultOf(const CommandOutcome& outcome) {
+    if (auto* error = std::get_if<CommandError>(&outcome)) ADD_FAILURE() << error->text;
+    return std::get_if<Json>(&outcome) ? std::get<Json>(outcome) : Json();
+  }
+  static std::string errorOf(const CommandOutcome& outcome) {
+    auto* error = std::get_if<CommandError>(&outcome);
+    return error ? error->text : "no error";
+  }
+
+  std::mutex mutex_;
+  std::vector<Json> events_;
+  Dispatcher dispatcher_;
+};
+
+const Json demoRun = {{"runId", "r1"}, {"keyword", " 空气炸锅 "}, {"country", "MY"},
+                      {"brain", {{"kind", "demo"}}}, {"source", {{"kind", "mock"}}}};
+
+TEST_F(EngineCommandsTest, ADemoRunSendsItsProgressTaggedAndAnswersTheSession) {
+  Json session = resultOf(dispatcher_.call("run_research", demoRun));
+  EXPECT_EQ(session["keyword"], "空气炸锅");
+  EXPECT_EQ(session["dataMode"], "demo");
+  EXPECT_FALSE(session["brief"]["markdown"].get<std::string>().empty());
+  EXPECT_FALSE(session["brief"].value("incomplete", false));
+
+  std::vector<Json> sent = events();
+  ASSERT_FALSE(sent.empty());
+  for (const Json& event : sent) {
+    EXPECT_EQ(event["name"], "progress");
+    EXPECT_EQ(event["payload"]["runId"], "r1");
+    EXPECT_TRUE(event["payload"]["event"].contains("phase"));
+  }
+  EXPECT_EQ(sent.back()["payload"]["event"]["phase"], "brief");
+
+  Json report = resultOf(dispatcher_.call("report_model", Json{{"session", session}}));
+  EXPECT_TRUE(report.is_object());
+  EXPECT_FALSE(report.empty());
+}
+
+TEST_F(EngineCommandsTest, AbortRunStopsTheRunAndStillAnswersAnIncompleteBrief) {
+  std::promise<CommandOutcome> answer;
+  dispatcher_.dispatch("run_research", demoRun, [&](CommandOutcome outcome) { answer.set_value(std::move(outcome)); });
+  // Stop once the search has begun: the run then writes what it has.
+  while (true) {
+    std::vector<Json> sent = events();
+    if (!sent.empty() && sent.back()["payload"]["event"]["phase"] == "comments") break;
+    std::this_thread::yield();
+  }
+  resultOf(dispatcher_.call("abort_run", Json{{"runId", "r1"}}));
+  Json session = resultOf(answer.get_future().get());
+  EXPECT_TRUE(session["brief"]["incomplete"].get<bool>());
+  // The run id is free again, and stopping a finished run is harmless.
+  EXPECT_EQ(errorOf(dispatcher_.call("abort_run", Json{{"runId", "r1"}})), "no error");
+}
+
+TEST_F(EngineCommandsTest, FailuresAnswerTheUsersLine) {
+  Json custom = demoRun;
+  custom["source"] = {{"kind", "custom"}, {"url", "  "}};
+  EXPECT_EQ(errorOf(dispatcher_.call("run_research", custom)), "还没有填写自定义 MCP 地址。");
+  Json cli = demoRun;
+  cli["brain"] = {{"kind", "cli"}};
+  EXPECT_EQ(errorOf(dispatcher_.call("run_research", cli)), "还没有选择本机 CLI。");
+  std::string missing = errorOf(dispatcher_.call("run_research", Json{{"keyword", "x"}}));
+  EXPECT_NE(missing.find("runId"), std::string::npos) << missing;
+}
+
+TEST_F(EngineCommandsTest, TheDemoSourceProbesWithoutANetwork) {
+  Json probe = resultOf(dispatcher_.call("probe_source", Json{{"source", {{"kind", "mock"}}}}));
+  EXPECT_EQ(probe["ok"], true);
+  EXPECT_EQ(probe["sourceId"], "mock");
+  EXPECT_EQ(probe["findings"].size(), 3u);
+}
+
+}  // namespace
+}  // namespace zindra
