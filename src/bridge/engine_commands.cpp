@@ -5,7 +5,9 @@
 #include <mutex>
 
 #include "bridge/arguments.h"
+#include "brains/model_catalog.h"
 #include "bridge/engine_parts.h"
+#include "bridge/stored_keys.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "host/curl_http_client.h"
@@ -136,6 +138,36 @@ void addEngineCommands(CommandTable& table, EventSink events) {
     Arguments args("probe_source", json);
     CurlHttpClient http;
     return toJson(openSourceFor(sourceSpecFromJson(args.object("source")), http).probe);
+  });
+
+  // The picker's groups and default. On any failure the built-in list stands
+  // in, with the error line for the form to show.
+  table["model_catalog"] = engineCommand(CommandRun::worker, [registry](const Json& json) {
+    Arguments args("model_catalog", json);
+    RegisteredRun run(*registry, args.optionalText("runId"));
+    std::string currentId = args.optionalText("currentId").value_or("");
+    std::optional<std::string> typedKey = args.optionalText("apiKey");
+    auto groupsOf = [](const std::vector<ModelEntry>& models) {
+      Json groups = Json::array();
+      for (const ModelGroup& group : groupModels(models)) groups.push_back(toJson(group));
+      return groups;
+    };
+    try {
+      CurlHttpClient http;
+      std::vector<ModelEntry> models =
+          fetchModelCatalog(typedKey ? *typedKey : storedKey("openrouter_key"), http, currentId, run.signal());
+      return Json{{"groups", groupsOf(models)},
+                  {"defaultModel", pickDefaultModel(models, currentId)},
+                  {"count", models.size()}};
+    } catch (const AbortError&) {
+      throw;
+    } catch (...) {
+      const std::vector<ModelEntry>& builtIn = builtInModels();
+      return Json{{"groups", groupsOf(builtIn)},
+                  {"defaultModel", currentId.empty() ? pickDefaultModel(builtIn) : currentId},
+                  {"count", builtIn.size()},
+                  {"error", userMessage(std::current_exception())}};
+    }
   });
 
   table["report_model"] = engineCommand(CommandRun::worker, [](const Json& json) {

@@ -105,3 +105,21 @@ TEST_F(EngineCommandsTest, TheDemoSourceProbesWithoutANetwork) {
 
 }  // namespace
 }  // namespace zindra
+
+namespace zindra {
+namespace {
+
+TEST_F(EngineCommandsTest, AFailedModelListFallsBackToTheBuiltInOneWithTheErrorLine) {
+  Json catalog = resultOf(dispatcher_.call("model_catalog", Json{{"apiKey", "   "}}));
+  EXPECT_EQ(catalog["error"], "还没有配置脑子：请粘贴 OpenRouter API Key。");
+  EXPECT_EQ(catalog["defaultModel"], "~deepseek/deepseek-v4-flash-latest");
+  ASSERT_EQ(catalog["groups"].size(), 1u);
+  EXPECT_EQ(catalog["groups"][0]["label"], "最新");
+  EXPECT_EQ(catalog["groups"][0]["models"].size(), 4u);
+
+  Json kept = resultOf(dispatcher_.call("model_catalog", Json{{"apiKey", ""}, {"currentId", "x/y"}}));
+  EXPECT_EQ(kept["defaultModel"], "x/y");
+}
+
+}  // namespace
+}  // namespace zindra
