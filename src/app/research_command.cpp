@@ -24,16 +24,16 @@ const std::vector<std::string> knownBrains = {"demo", "openrouter", "claude", "c
 const std::vector<std::string> knownSources = {"mock", "tikhub", "custom"};
 
 // The terminal names a tool directly; the engine knows it as a CLI brain.
-BrainSpec brainSpecOf(const ResearchCommandOptions& options) {
-  BrainSpec spec;
+BrainSetting brainSettingOf(const ResearchCommandOptions& options) {
+  BrainSetting setting;
   if (options.brain == "demo" || options.brain == "openrouter") {
-    spec.kind = options.brain;
-    spec.model = options.model;
+    setting.kind = options.brain;
+    setting.model = options.model;
   } else {
-    spec.kind = "cli";
-    spec.cli = options.brain;
+    setting.kind = "cli";
+    setting.cli = options.brain;
   }
-  return spec;
+  return setting;
 }
 
 bool writeText(const std::string& path, const std::string& text) {
@@ -83,9 +83,9 @@ int runResearchCommand(const ResearchCommandOptions& options) {
   CurlHttpClient http;
   ResearchSession session;
   try {
-    SourceSpec sourceSpec{.kind = options.source, .url = options.mcpUrl};
-    OpenedSource opened = openSourceFor(sourceSpec, http);
-    auto brain = makeBrain(brainSpecOf(options), http);
+    SourceSetting sourceSetting{.kind = options.source, .url = options.mcpUrl};
+    OpenedSource opened = openSourceFor(sourceSetting, http);
+    auto brain = makeBrain(brainSettingOf(options), http);
     session = runResearch(ResearchOptions{
         .country = options.market,
         .keyword = keyword,

@@ -88,7 +88,7 @@ void addEngineCommands(CommandTable& table, EventSink events) {
     Arguments args("expand_word_pack", json);
     RegisteredRun run(*registry, args.optionalText("runId"));
     CurlHttpClient http;
-    auto brain = makeBrain(brainSpecFromJson(args.optionalObject("brain")), http);
+    auto brain = makeBrain(brainSettingFromJson(args.optionalObject("brain")), http);
     return toJson(expandWordPack(trimWhite(args.text("keyword")), args.text("country"), *brain, run.signal()));
   });
 
@@ -102,8 +102,8 @@ void addEngineCommands(CommandTable& table, EventSink events) {
     if (!packJson.empty()) wordPack = wordPackFromJson(packJson);
     RegisteredRun run(*registry, runId);
     CurlHttpClient http;
-    OpenedSource opened = openSourceFor(sourceSpecFromJson(args.optionalObject("source")), http);
-    auto brain = makeBrain(brainSpecFromJson(args.optionalObject("brain")), http);
+    OpenedSource opened = openSourceFor(sourceSettingFromJson(args.optionalObject("source")), http);
+    auto brain = makeBrain(brainSettingFromJson(args.optionalObject("brain")), http);
     ResearchSession session = runResearch(ResearchOptions{
         .country = country,
         .keyword = keyword,
@@ -130,14 +130,14 @@ void addEngineCommands(CommandTable& table, EventSink events) {
     RegisteredRun run(*registry, args.optionalText("runId"));
     ResearchSession session = sessionFromJson(args.object("session"));
     CurlHttpClient http;
-    auto brain = makeBrain(brainSpecFromJson(args.optionalObject("brain")), http);
+    auto brain = makeBrain(brainSettingFromJson(args.optionalObject("brain")), http);
     return toJson(askFollowUp(session, args.text("question"), *brain, run.signal()));
   });
 
   table["probe_source"] = engineCommand(CommandRun::worker, [](const Json& json) {
     Arguments args("probe_source", json);
     CurlHttpClient http;
-    return toJson(openSourceFor(sourceSpecFromJson(args.object("source")), http).probe);
+    return toJson(openSourceFor(sourceSettingFromJson(args.object("source")), http).probe);
   });
 
   // The picker's groups and default. On any failure the built-in list stands

@@ -16,49 +16,49 @@ std::optional<std::string> optionalText(const Json& json, const char* key) {
 
 }  // namespace
 
-BrainSpec brainSpecFromJson(const Json& json) {
-  BrainSpec spec;
-  spec.kind = optionalText(json, "kind").value_or("demo");
-  spec.model = optionalText(json, "model").value_or("");
-  spec.cli = optionalText(json, "cli").value_or("");
-  spec.apiKey = optionalText(json, "apiKey");
-  return spec;
+BrainSetting brainSettingFromJson(const Json& json) {
+  BrainSetting setting;
+  setting.kind = optionalText(json, "kind").value_or("demo");
+  setting.model = optionalText(json, "model").value_or("");
+  setting.cli = optionalText(json, "cli").value_or("");
+  setting.apiKey = optionalText(json, "apiKey");
+  return setting;
 }
 
-SourceSpec sourceSpecFromJson(const Json& json) {
-  SourceSpec spec;
-  spec.kind = optionalText(json, "kind").value_or("mock");
-  spec.url = optionalText(json, "url").value_or("");
-  spec.apiKey = optionalText(json, "apiKey");
-  spec.authorization = optionalText(json, "authorization");
-  return spec;
+SourceSetting sourceSettingFromJson(const Json& json) {
+  SourceSetting setting;
+  setting.kind = optionalText(json, "kind").value_or("mock");
+  setting.url = optionalText(json, "url").value_or("");
+  setting.apiKey = optionalText(json, "apiKey");
+  setting.authorization = optionalText(json, "authorization");
+  return setting;
 }
 
-std::unique_ptr<Brain> makeBrain(const BrainSpec& spec, HttpClient& http) {
+std::unique_ptr<Brain> makeBrain(const BrainSetting& setting, HttpClient& http) {
   BrainConfig config;
-  if (spec.kind == "demo") {
+  if (setting.kind == "demo") {
     config.demo = true;
-  } else if (spec.kind == "cli") {
+  } else if (setting.kind == "cli") {
     config.source = "cli";
-    if (!spec.cli.empty()) config.cli = spec.cli;
+    if (!setting.cli.empty()) config.cli = setting.cli;
     config.runCli = runCliBrainOnHost;
   } else {
     config.source = "openrouter";
-    config.apiKey = spec.apiKey ? *spec.apiKey : storedKey("openrouter_key");
-    config.model = spec.model;
+    config.apiKey = setting.apiKey ? *setting.apiKey : storedKey("openrouter_key");
+    config.model = setting.model;
     config.http = &http;
   }
   return createBrain(config);
 }
 
-OpenedSource openSourceFor(const SourceSpec& spec, HttpClient& http) {
+OpenedSource openSourceFor(const SourceSetting& setting, HttpClient& http) {
   SourceConfig config;
-  config.kind = spec.kind;
-  if (spec.kind == "tikhub") {
-    config.apiKey = spec.apiKey ? *spec.apiKey : storedKey("tikhub_key");
-  } else if (spec.kind != "mock") {
-    config.url = spec.url;
-    config.authorization = spec.authorization ? *spec.authorization : storedKey("custom_mcp_auth");
+  config.kind = setting.kind;
+  if (setting.kind == "tikhub") {
+    config.apiKey = setting.apiKey ? *setting.apiKey : storedKey("tikhub_key");
+  } else if (setting.kind != "mock") {
+    config.url = setting.url;
+    config.authorization = setting.authorization ? *setting.authorization : storedKey("custom_mcp_auth");
   }
   return openSource(config, http);
 }

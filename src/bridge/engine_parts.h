@@ -13,14 +13,14 @@
 
 namespace zindra {
 
-struct BrainSpec {
+struct BrainSetting {
   std::string kind = "demo";  // "demo", "openrouter" or "cli"
   std::string model;          // OpenRouter model id; empty for the default
   std::string cli;            // "grok", "claude" or "codex", for "cli"
   std::optional<std::string> apiKey;  // a typed, unsaved key; else the stored one
 };
 
-struct SourceSpec {
+struct SourceSetting {
   std::string kind = "mock";  // "mock", "tikhub" or "custom"
   std::string url;            // for "custom"
   std::optional<std::string> apiKey;         // typed TikHub key; else the stored one
@@ -28,15 +28,15 @@ struct SourceSpec {
 };
 
 // {kind, model, cli, apiKey}; a missing kind is "demo".
-BrainSpec brainSpecFromJson(const Json& json);
+BrainSetting brainSettingFromJson(const Json& json);
 // {kind, url, apiKey, authorization}; a missing kind is "mock".
-SourceSpec sourceSpecFromJson(const Json& json);
+SourceSetting sourceSettingFromJson(const Json& json);
 
 // `http` must outlive the brain. Throws ZindraError "brain_missing" when a
 // CLI brain names no tool.
-std::unique_ptr<Brain> makeBrain(const BrainSpec& spec, HttpClient& http);
+std::unique_ptr<Brain> makeBrain(const BrainSetting& setting, HttpClient& http);
 
 // Opens the source (handshake and probe for live ones); `http` must outlive it.
-OpenedSource openSourceFor(const SourceSpec& spec, HttpClient& http);
+OpenedSource openSourceFor(const SourceSetting& setting, HttpClient& http);
 
 }  // namespace zindra
