@@ -51,19 +51,12 @@ void printGroups(const std::vector<ModelGroup>& groups, const std::string& defau
   std::cout << "\n* 默认模型：" << terminalSafe(defaultId) << "\n";
 }
 
-void printJson(const std::vector<ModelGroup>& groups, const std::string& defaultId) {
-  Json listed = Json::array();
-  for (const auto& group : groups) listed.push_back(toJson(group));
-  std::cout << prettyJson(Json{{"groups", std::move(listed)}, {"defaultModel", defaultId}}) << "\n";
-}
-
 void printModels(const std::vector<ModelEntry>& models, bool json) {
   std::string defaultId = pickDefaultModel(models, "");
-  auto groups = groupModels(models);
   if (json) {
-    printJson(groups, defaultId);
+    std::cout << prettyJson(pickerJson(models, defaultId)) << "\n";
   } else {
-    printGroups(groups, defaultId);
+    printGroups(groupModels(models), defaultId);
   }
   std::cout.flush();
 }

@@ -246,4 +246,10 @@ Json toJson(const ModelGroup& group) {
   return Json{{"label", group.label}, {"models", std::move(models)}};
 }
 
+Json pickerJson(const std::vector<ModelEntry>& models, const std::string& defaultModel) {
+  Json groups = Json::array();
+  for (const ModelGroup& group : groupModels(models)) groups.push_back(toJson(group));
+  return Json{{"groups", std::move(groups)}, {"defaultModel", defaultModel}};
+}
+
 }  // namespace zindra

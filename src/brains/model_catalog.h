@@ -93,5 +93,8 @@ std::vector<ModelEntry> fetchModelCatalog(const std::string& apiKey, HttpClient&
 // Members in the order of the struct; numbers as JavaScript writes them.
 Json toJson(const ModelEntry& entry);
 Json toJson(const ModelGroup& group);
+// What the picker shows: {"groups": groupModels(models), "defaultModel":
+// the given default}.
+Json pickerJson(const std::vector<ModelEntry>& models, const std::string& defaultModel);
 
 }  // namespace zindra

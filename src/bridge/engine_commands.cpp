@@ -147,26 +147,21 @@ void addEngineCommands(CommandTable& table, EventSink events) {
     RegisteredRun run(*registry, args.optionalText("runId"));
     std::string currentId = args.optionalText("currentId").value_or("");
     std::optional<std::string> typedKey = args.optionalText("apiKey");
-    auto groupsOf = [](const std::vector<ModelEntry>& models) {
-      Json groups = Json::array();
-      for (const ModelGroup& group : groupModels(models)) groups.push_back(toJson(group));
-      return groups;
-    };
     try {
       CurlHttpClient http;
       std::vector<ModelEntry> models =
           fetchModelCatalog(typedKey ? *typedKey : storedKey("openrouter_key"), http, currentId, run.signal());
-      return Json{{"groups", groupsOf(models)},
-                  {"defaultModel", pickDefaultModel(models, currentId)},
-                  {"count", models.size()}};
+      Json picker = pickerJson(models, pickDefaultModel(models, currentId));
+      picker["count"] = models.size();
+      return picker;
     } catch (const AbortError&) {
       throw;
     } catch (...) {
       const std::vector<ModelEntry>& builtIn = builtInModels();
-      return Json{{"groups", groupsOf(builtIn)},
-                  {"defaultModel", currentId.empty() ? pickDefaultModel(builtIn) : currentId},
-                  {"count", builtIn.size()},
-                  {"error", userMessage(std::current_exception())}};
+      Json picker = pickerJson(builtIn, currentId.empty() ? pickDefaultModel(builtIn) : currentId);
+      picker["count"] = builtIn.size();
+      picker["error"] = userMessage(std::current_exception());
+      return picker;
     }
   });
 

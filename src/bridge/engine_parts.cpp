@@ -8,6 +8,7 @@ namespace zindra {
 
 namespace {
 
+// A typed key the form passes along; absent means the stored one.
 std::optional<std::string> optionalText(const Json& json, const char* key) {
   const Json& value = memberOrNull(json, key);
   if (value.is_string()) return value.get<std::string>();
@@ -18,17 +19,17 @@ std::optional<std::string> optionalText(const Json& json, const char* key) {
 
 BrainSetting brainSettingFromJson(const Json& json) {
   BrainSetting setting;
-  setting.kind = optionalText(json, "kind").value_or("demo");
-  setting.model = optionalText(json, "model").value_or("");
-  setting.cli = optionalText(json, "cli").value_or("");
+  setting.kind = textOr(json, "kind", "demo");
+  setting.model = textOr(json, "model");
+  setting.cli = textOr(json, "cli");
   setting.apiKey = optionalText(json, "apiKey");
   return setting;
 }
 
 SourceSetting sourceSettingFromJson(const Json& json) {
   SourceSetting setting;
-  setting.kind = optionalText(json, "kind").value_or("mock");
-  setting.url = optionalText(json, "url").value_or("");
+  setting.kind = textOr(json, "kind", "mock");
+  setting.url = textOr(json, "url");
   setting.apiKey = optionalText(json, "apiKey");
   setting.authorization = optionalText(json, "authorization");
   return setting;

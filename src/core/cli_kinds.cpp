@@ -1,8 +1,12 @@
 #include "core/cli_kinds.h"
 
+#include <algorithm>
+
 namespace zindra {
 
-bool isCliKind(const std::string& kind) { return kind == "grok" || kind == "claude" || kind == "codex"; }
+bool isCliKind(const std::string& kind) {
+  return std::find(cliKinds.begin(), cliKinds.end(), kind) != cliKinds.end();
+}
 
 std::string cliDisplayName(const std::string& kind) {
   if (kind == "grok") return "Grok CLI";

@@ -6,12 +6,15 @@
 
 #include "core/errors.h"
 #include "host/curl_http_client.h"
-#include "scripted_mcp_server.h"
+#include "support/scripted_mcp_server.h"
 #include "sources/mcp_client.h"
 #include "sources/tikhub_endpoints.h"
+#include "support/failure_of.h"
 #include "support/raw_http_server.h"
 
 using namespace zindra;
+using zindra::testing::Failure;
+using zindra::testing::failureOf;
 using zindra::testing::McpReply;
 using zindra::testing::RawHttpServer;
 using zindra::testing::rpcError;
@@ -20,29 +23,6 @@ using zindra::testing::ScriptedMcpServer;
 using zindra::testing::textContent;
 
 namespace {
-
-struct Failure {
-  std::string code;  // "(general)" for an error that is not a ZindraError
-  std::string message;
-  std::string detail;  // "(none)" when there is none
-
-  bool operator==(const Failure&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Failure& f) {
-  return out << "{" << f.code << " | " << f.message << " | " << f.detail << "}";
-}
-
-Failure failureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ZindraError& e) {
-    return {e.code(), e.message(), e.causeDetail().value_or("(none)")};
-  } catch (const std::exception& e) {
-    return {"(general)", e.what(), "(none)"};
-  }
-  return {"(no error)", "", ""};
-}
 
 // A server that answers every request with `reply`, whatever it asks.
 ScriptedMcpServer answeringAlways(McpReply reply) {

@@ -6,7 +6,7 @@
 
 #include "core/errors.h"
 #include "host/curl_http_client.h"
-#include "scripted_mcp_server.h"
+#include "support/scripted_mcp_server.h"
 #include "sources/mcp_values.h"
 #include "sources/mcp_video_source.h"
 

@@ -6,13 +6,15 @@
 
 #include "core/errors.h"
 #include "host/curl_http_client.h"
-#include "scripted_mcp_server.h"
+#include "support/scripted_mcp_server.h"
 #include "sources/mock_source.h"
 #include "sources/open_source.h"
+#include "support/failure_of.h"
 #include "support/raw_http_server.h"
 #include "support/temp_home.h"
 
 using namespace zindra;
+using zindra::testing::Failure;
 using zindra::testing::McpReply;
 using zindra::testing::rpcError;
 using zindra::testing::rpcResult;
@@ -22,21 +24,8 @@ using zindra::testing::tikhubLikeTools;
 
 namespace {
 
-struct Failure {
-  std::string code;  // "(general)" for an error that is not a ZindraError
-  std::string message;
-  std::string detail;
-};
-
 Failure failureOf(const SourceConfig& config, HttpClient& http) {
-  try {
-    openSource(config, http);
-  } catch (const ZindraError& e) {
-    return {e.code(), e.message(), e.causeDetail().value_or("(none)")};
-  } catch (const std::exception& e) {
-    return {"(general)", e.what(), ""};
-  }
-  return {"(no error)", "", ""};
+  return zindra::testing::failureOf([&] { openSource(config, http); });
 }
 
 McpReply searchResult(const Json& request, const std::string&, const Json&) {
@@ -182,7 +171,7 @@ TEST(OpenSource, HandshakeFailuresBecomeConnectErrorsUnlessTheyAreZindraErrors) 
       {"custom", handshakeAnswer({200, R"({"jsonrpc":"2.0","id":1,"result":null})"}), "mcp_init",
        "数据 MCP 初始化失败，请检查地址和鉴权。", "(none)"},
       // After the handshake nothing is wrapped any more.
-      {"custom", listAnswer({200, "<html>maintenance</html>", "text/html"}), "(general)", "MCP 响应为空", ""},
+      {"custom", listAnswer({200, "<html>maintenance</html>", "text/html"}), "(general)", "MCP 响应为空", "(none)"},
       {"custom", listAnswer(rpcError(Json{{"id", 2}}, "denied")), "mcp_rpc", "数据源 tools/list 失败：denied", "(none)"},
   };
   for (const auto& c : cases) {

@@ -2,7 +2,7 @@
 // the probe that reports them.
 #include <gtest/gtest.h>
 
-#include "scripted_mcp_server.h"
+#include "support/scripted_mcp_server.h"
 #include "sources/tool_discovery.h"
 
 using namespace zindra;
