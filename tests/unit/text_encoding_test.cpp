@@ -69,6 +69,37 @@ TEST(TextEncoding, BodiesDecodeToValidUtf8WithReplacementCharacters) {
   }
 }
 
+// Each encoding decoded through ICU needs its converter in the data linked
+// into the program; a missing one would quietly decode as UTF-8 instead.
+TEST(TextEncoding, EveryConvertedEncodingDecodesItsOwnCharacters) {
+  struct Case {
+    const char* encoding;
+    std::string bytes;
+    const char* text;
+  } cases[] = {
+      {"IBM866", "\xE0", "\xD1\x80"},          {"ISO-8859-2", "\xE0", "\xC5\x95"},
+      {"ISO-8859-3", "\xE0", "\xC3\xA0"},      {"ISO-8859-4", "\xE0", "\xC4\x81"},
+      {"ISO-8859-5", "\xE0", "\xD1\x80"},      {"ISO-8859-6", "\xE0", "\xD9\x80"},
+      {"ISO-8859-7", "\xE0", "\xCE\xB0"},      {"ISO-8859-8", "\xE0", "\xD7\x90"},
+      {"ISO-8859-8-I", "\xE0", "\xD7\x90"},    {"ISO-8859-10", "\xE0", "\xC4\x81"},
+      {"ISO-8859-13", "\xE0", "\xC4\x85"},     {"ISO-8859-14", "\xE0", "\xC3\xA0"},
+      {"ISO-8859-15", "\xA4", "\xE2\x82\xAC"}, {"KOI8-R", "\xE0", "\xD0\xAE"},
+      {"KOI8-U", "\xA4", "\xD1\x94"},          {"macintosh", "\xE0", "\xE2\x80\xA1"},
+      {"windows-874", "\xE0", "\xE0\xB9\x80"}, {"windows-1250", "\xE0", "\xC5\x95"},
+      {"windows-1251", "\xE0", "\xD0\xB0"},    {"windows-1253", "\xE0", "\xCE\xB0"},
+      {"windows-1254", "\xE0", "\xC3\xA0"},    {"windows-1255", "\xE0", "\xD7\x90"},
+      {"windows-1256", "\xE0", "\xC3\xA0"},    {"windows-1257", "\xE0", "\xC4\x85"},
+      {"windows-1258", "\xE0", "\xC3\xA0"},    {"x-mac-cyrillic", "\xE0", "\xD0\xB0"},
+      {"GBK", "\xC4\xE3", "\xE4\xBD\xA0"},     {"gb18030", "\x81\x30\x81\x30", "\xC2\x80"},
+      {"Big5", "\xA7\x41", "\xE4\xBD\xA0"},    {"EUC-JP", "\xA4\xA2", "\xE3\x81\x82"},
+      {"Shift_JIS", "\x82\xA0", "\xE3\x81\x82"}, {"EUC-KR", "\xB0\xA1", "\xEA\xB0\x80"},
+      {"ISO-2022-JP", "\x1B$B$\"\x1B(B", "\xE3\x81\x82"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decodeToUtf8(c.bytes, c.encoding), c.text) << c.encoding;
+  }
+}
+
 TEST(TextEncoding, LargeBodiesDecodeWhole) {
   // The output grows in 1 MiB slices; 3-byte characters straddle the seams.
   constexpr std::size_t kCount = (1 << 20) + 5;
