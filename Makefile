@@ -30,7 +30,7 @@ bench: setup
 	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZINDRA_TESTS=OFF -DZINDRA_BENCH=ON >/dev/null
 	@ninja -C build/bench -j $(JOBS)
 	@$(MAKE) --no-print-directory build
-	@scripts/setup.sh hyperfine
+	@scripts/setup.sh hyperfine xdotool
 	@bench/run.sh build/bench
 
 fuzz:

@@ -7,11 +7,12 @@
 #
 # BUILD_DIR must hold zindra-desktop and webview_floor (configure with
 # -DZINDRA_BENCH=ON). Time: hyperfine over whole runs (start to exit) and the
-# programs' own "ready in N ms" (start to first frame of the interface, or to
-# the floor's load-finished). Memory: PSS summed over the process tree (the
+# programs' own "ready in N ms": ours at the interface's first frame, the
+# floor at its page's load-finished and, alike to ours, at its first frame. Memory: PSS summed over the process tree (the
 # program, WebKitNetworkProcess, WebKitWebProcess) from /proc/PID/smaps_rollup,
-# read SETTLE seconds after start (default 10), with the window idle: ours
-# after the interface is ready, before any research.
+# read SETTLE seconds (default 10) after a demo research typed into the window
+# with xdotool, after start with the window idle, and for the floor after its
+# page loaded. Each program's tree is gone before the next one starts.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,15 +48,26 @@ median() {
   sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-# "ready in N ms" of RUNS starts of a program, as a median.
-ready_median() {
+# "ready in N ms" of RUNS starts of each command given (one shell word
+# each), taken in turns so that a change in the machine's load weighs on all
+# alike; prints each command's median.
+ready_medians() {
   i=0
-  : >"$scratch/ready"
-  while [ "$i" -lt "$runs" ]; do
-    "$@" 2>/dev/null | sed -n 's/^ready in \([0-9]*\) ms$/\1/p' >>"$scratch/ready"
+  for command in "$@"; do : >"$scratch/ready.$i"; i=$((i + 1)); done
+  run=0
+  while [ "$run" -lt "$runs" ]; do
+    i=0
+    for command in "$@"; do
+      $command 2>/dev/null | sed -n 's/^ready in \([0-9]*\) ms$/\1/p' >>"$scratch/ready.$i"
+      i=$((i + 1))
+    done
+    run=$((run + 1))
+  done
+  i=0
+  for command in "$@"; do
+    median <"$scratch/ready.$i"
     i=$((i + 1))
   done
-  median <"$scratch/ready"
 }
 
 tree_pids() {
@@ -68,9 +80,9 @@ tree_pids() {
 # PSS in kB of a process and its descendants, one line per process, then the sum.
 tree_pss() {
   total=0
-  for pid in $(tree_pids "$1"); do
-    kb=$(awk '/^Pss:/ { print $2 }' /proc/"$pid"/smaps_rollup 2>/dev/null || true)
-    name=$(cat /proc/"$pid"/comm 2>/dev/null || echo "?")
+  for member in $(tree_pids "$1"); do
+    kb=$(awk '/^Pss:/ { print $2 }' /proc/"$member"/smaps_rollup 2>/dev/null || true)
+    name=$(cat /proc/"$member"/comm 2>/dev/null || echo "?")
     [ -n "$kb" ] || continue
     printf '    %-18s %8d kB\n' "$name" "$kb"
     total=$((total + kb))
@@ -78,17 +90,42 @@ tree_pss() {
   printf '    %-18s %8d kB\n' "total" "$total"
 }
 
+# Ends a program and its web processes, and waits until all are gone: the web
+# processes outlive a killed parent for a while, and any left over would share
+# the next program's library pages and lower its PSS.
+end_tree() {
+  members=$(tree_pids "$1")
+  kill $members 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+  for member in $members; do
+    while kill -0 "$member" 2>/dev/null; do sleep 0.1; done
+  done
+}
+
+# The memory of a program's tree SETTLE seconds after ACTION ran in it.
 measure_memory() {
   label=$1
-  shift
+  action=$2
+  shift 2
   "$@" >/dev/null 2>&1 &
-  pid=$!
+  program=$!
+  "$action"
   sleep "$settle"
   echo "  $label:"
-  tree_pss "$pid"
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  sleep 1
+  tree_pss "$program"
+  end_tree "$program"
+}
+
+nothing() { :; }
+
+# Types a word into the window's keyword field (it has the keyboard when the
+# interface opens) and presses Enter, as a seller starts a demo research.
+demo_research() {
+  window=$(xdotool search --sync --name '^Zindra$' | head -n 1)
+  sleep 3
+  xdotool windowfocus --sync "$window"
+  xdotool type --delay 40 "$RESEARCH_WORD"
+  xdotool key Return
 }
 
 echo "== whole runs, start to exit (hyperfine, $runs runs)"
@@ -100,10 +137,18 @@ else
   echo "  (hyperfine is not installed; skipped)"
 fi
 
-echo "== start to ready, median of $runs (the programs' own figure)"
-echo "  zindra-desktop: $(ready_median env ZINDRA_SMOKE=1 "$ours") ms"
-echo "  webview_floor:  $(ready_median "$floor") ms"
+echo "== start to ready, median of $runs taken in turns (the programs' own figure)"
+set -- $(ready_medians "env ZINDRA_SMOKE=1 $ours" "$floor" "$floor --first-frame")
+echo "  zindra-desktop, interface's first frame:  $1 ms"
+echo "  webview_floor, page loaded:               $2 ms   (ratio $(echo "$1 $2" | awk '{ printf "%.2f", $1 / $2 }'))"
+echo "  webview_floor, page's first frame:        $3 ms   (ratio $(echo "$1 $3" | awk '{ printf "%.2f", $1 / $2 }'))"
 
-echo "== memory, PSS ${settle} s after start, idle"
-measure_memory "zindra-desktop (interface ready, no research run)" "$ours"
-measure_memory "webview_floor (static page loaded)" "$floor" --hold
+echo "== memory, PSS of the process tree"
+RESEARCH_WORD=${RESEARCH_WORD:-空气炸锅}
+if command -v xdotool >/dev/null 2>&1; then
+  measure_memory "zindra-desktop, ${settle} s after a demo research of $RESEARCH_WORD" demo_research "$ours"
+else
+  echo "  (xdotool is not installed: no research is typed in)"
+fi
+measure_memory "zindra-desktop, ${settle} s after start, idle" nothing "$ours"
+measure_memory "webview_floor, ${settle} s after start (static page loaded)" nothing "$floor" --hold

@@ -1,7 +1,8 @@
 // Builds the UI into dist/: one script, one stylesheet and an index.html
 // without any inline script or style, because the page is served under a
 // strict Content-Security-Policy (script-src 'self'; style-src 'self' + the
-// web-font stylesheet origin).
+// web-font stylesheet origin, whose stylesheet the script adds after the first
+// frame).
 import * as esbuild from "esbuild";
 import { mkdir, rm, writeFile, stat } from "node:fs/promises";
 import { dirname, join } from "node:path";
@@ -21,10 +22,6 @@ const shared = {
   logLevel: "warning",
 };
 
-function escapeAttribute(text) {
-  return text.replace(/&/g, "&amp;").replace(/"/g, "&quot;").replace(/</g, "&lt;");
-}
-
 function indexHtml() {
   return [
     "<!doctype html>",
@@ -34,7 +31,6 @@ function indexHtml() {
     '<meta name="viewport" content="width=device-width, initial-scale=1">',
     '<meta name="referrer" content="no-referrer">',
     "<title>Zindra</title>",
-    `<link rel="stylesheet" href="${escapeAttribute(webFontStylesheetUrl)}">`,
     '<link rel="stylesheet" href="/assets/app.css">',
     '<script type="module" src="/assets/app.js"></script>',
     "</head>",
@@ -57,7 +53,10 @@ await esbuild.build({
   platform: "browser",
   jsx: "automatic",
   jsxImportSource: "preact",
-  define: { "process.env.NODE_ENV": '"production"' },
+  define: {
+    "process.env.NODE_ENV": '"production"',
+    __WEB_FONT_STYLESHEET__: JSON.stringify(webFontStylesheetUrl),
+  },
 });
 
 await esbuild.build({

@@ -45,6 +45,12 @@ try {
   await page.waitForFunction(() => !location.search.includes("token="));
   check(true, "the token left the visible address");
 
+  await page.waitForSelector('link[rel="stylesheet"][href^="https://fonts.googleapis.com/"]', { state: "attached" });
+  check(true, "the web-font stylesheet is added once the interface is up");
+  check(
+    (await page.evaluate(() => document.activeElement?.getAttribute("data-testid"))) === "keyword",
+    "the keyword field has the keyboard when the page opens",
+  );
   await page.getByTestId("market-SG").click();
   await page.getByTestId("keyword").fill("空气炸锅");
   await page.getByTestId("start-research").click();

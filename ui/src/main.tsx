@@ -3,15 +3,17 @@ import { createBridge } from "./host/bridge";
 import { createHost, type Host } from "./host/host";
 import { detectTransport } from "./host/transport";
 import { MainWindow } from "./views/MainWindow";
+import { loadWebFonts } from "./web-fonts";
 
 // Tells the native side the first frame is on screen (its start-up check
-// waits for this). Animation frames may never come in a hidden or offscreen
+// waits for this), then fetches the web fonts. Animation frames may never come in a hidden or offscreen
 // view, so a timer stands in for them there.
 function announceReady(host: Host): void {
   let sent = false;
   const send = () => {
     if (sent) return;
     sent = true;
+    loadWebFonts(document, __WEB_FONT_STYLESHEET__);
     host.uiReady().catch(() => {
       // Nothing to show the user: the window works without the notice.
     });

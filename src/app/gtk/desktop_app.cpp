@@ -15,7 +15,7 @@
 #include "app/gtk/desktop_bridge.h"
 #include "app/gtk/start_check.h"
 #include "app/gtk/start_clock.h"
-#include "app/gtk/ui_origin.h"
+#include "app/gtk/ui_page.h"
 #include "app/gtk/web_view_factory.h"
 #include "app/gtk/window_snapshot.h"
 
@@ -101,7 +101,7 @@ void onWebProcessGone(WebKitWebView*, WebKitWebProcessTerminationReason reason, 
     return;
   }
   std::cerr << "zindra: " << why << "; reloading the window\n";
-  webkit_web_view_load_uri(run->view, uiStartUri);
+  loadInterface(run->view);
 }
 
 gboolean onReadyTimeout(gpointer data) {
@@ -155,7 +155,7 @@ void onActivate(GApplication* app, gpointer data) {
   run->bridge = std::make_unique<DesktopBridge>(run->window, run->view, [run] { run->onUiReady(); });
 
   if (run->checking()) run->readyTimeout = g_timeout_add_seconds(readyTimeoutSeconds, onReadyTimeout, run);
-  webkit_web_view_load_uri(run->view, uiStartUri);
+  loadInterface(run->view);
   gtk_widget_grab_focus(GTK_WIDGET(run->view));
   gtk_widget_show_all(window);
 }

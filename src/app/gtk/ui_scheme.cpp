@@ -37,7 +37,7 @@ void serveUiRequest(WebKitURISchemeRequest* request, gpointer) {
   webkit_uri_scheme_response_set_content_type(response, mediaType.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_replace(headers, "Content-Type", contentType.c_str());
-  soup_message_headers_replace(headers, "Content-Security-Policy", contentSecurityPolicy);
+  soup_message_headers_replace(headers, "Content-Security-Policy", contentSecurityPolicy.c_str());
   soup_message_headers_replace(headers, "X-Content-Type-Options", "nosniff");
   soup_message_headers_replace(headers, "Referrer-Policy", "no-referrer");
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers

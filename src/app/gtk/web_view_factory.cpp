@@ -36,6 +36,11 @@ WebKitSettings* createSettings() {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_enable_page_cache(settings, FALSE);
+  // A page of text and forms draws fast enough on the CPU. Compositing on the
+  // GPU would load the GL driver into the web process (70 MB more of it on a
+  // software renderer) for no visible gain.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_webgl(settings, FALSE);
   return settings;
 }
 

@@ -1,3 +1,4 @@
+import { useEffect, useRef } from "preact/hooks";
 import type { Country } from "../model/records";
 import { MarketSwitch } from "./MarketSwitch";
 
@@ -14,12 +15,16 @@ interface Props {
 
 export function Toolbar(props: Props) {
   const { demoMode, country, query, running } = props;
+  // The word is what a seller comes to type: the field takes the keyboard at once.
+  const keyword = useRef<HTMLInputElement>(null);
+  useEffect(() => keyword.current?.focus(), []);
   return (
     <header class="toolbar">
       <span class="wordmark">Zindra</span>
       {demoMode && <span class="kicker">演示数据</span>}
       <MarketSwitch country={country} onChange={props.onCountry} />
       <input
+        ref={keyword}
         class="search"
         type="search"
         data-testid="keyword"

@@ -1,0 +1,11 @@
+// The display fonts come from the web-font service. Their stylesheet is added
+// once the interface is on screen: a stylesheet in the page's head would hold
+// back the first frame until the service answers, or until the lookup fails
+// offline. The text shows in the local fallback fonts meanwhile.
+export function loadWebFonts(doc: Document, href: string): void {
+  const link = doc.createElement("link");
+  link.rel = "stylesheet";
+  link.href = href;
+  link.referrerPolicy = "no-referrer";
+  doc.head.appendChild(link);
+}
