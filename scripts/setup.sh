@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev libsecret-1-dev libcpp-httplib-dev libbrotli-dev
   gnome-keyring dbus dbus-daemon
   libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth fonts-noto-cjk
+  xdotool xclip x11-utils
   chromium util-linux
   "$@"
 )

@@ -17,6 +17,13 @@ add_test(NAME desktop_smoke
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/with_xvfb.sh
           ${CMAKE_CURRENT_SOURCE_DIR}/tests/desktop_smoke_test.sh $<TARGET_FILE:zindra>)
 set_tests_properties(desktop_smoke PROPERTIES TIMEOUT 900)
+# The window driven with synthetic keys and clicks: its minimum size, copy
+# and paste, the save dialog. Its own display keeps the input and the
+# clipboard away from any other test's window.
+add_test(NAME desktop_input
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/with_xvfb.sh
+          ${CMAKE_CURRENT_SOURCE_DIR}/tests/desktop_input_test.sh $<TARGET_FILE:zindra>)
+set_tests_properties(desktop_input PROPERTIES TIMEOUT 600)
 
 # Live sources against a real MCP server on the reference SDK, which the
 # script installs from its lock file and starts on loopback. The slow server
