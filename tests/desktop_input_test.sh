@@ -12,7 +12,7 @@ if [ "$#" -ne 1 ]; then
   echo "usage: $0 ZINDRA_BINARY" >&2
   exit 2
 fi
-zindra=$1
+zindra=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in xdotool xclip xprop; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -45,9 +45,21 @@ fail() {
   failures=$((failures + 1))
 }
 
-clipboard() { xclip -o -selection clipboard 2>/dev/null || true; }
+# The clipboard's text; empty when nobody holds it or its holder does not answer.
+clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null || true; }
 
-"$zindra" >"$scratch/out" 2>"$scratch/err" &
+# Fails the run at once, with the program's error output, if it has ended.
+require_running() {
+  if ! kill -0 "$app" 2>/dev/null || [ "$(ps -o stat= -p "$app" 2>/dev/null | cut -c1)" = Z ]; then
+    echo "FAIL: the program ended before: $1" >&2
+    grep -v -e 'dbus-daemon' -e 'SpiRegistry' "$scratch/err" | tail -n 40 >&2 || true
+    exit 1
+  fi
+}
+
+briefs="$scratch/briefs"
+mkdir -p "$briefs"
+(cd "$briefs" && exec "$zindra" >"$scratch/out" 2>"$scratch/err") &
 app=$!
 window=$(timeout "$limit" xdotool search --sync --name '^Zindra$' | head -n 1) || true
 if [ -z "$window" ]; then
@@ -56,34 +68,49 @@ if [ -z "$window" ]; then
   exit 1
 fi
 
-# 1. The window tells the window manager it may not shrink below 960x680.
-if xprop -id "$window" WM_NORMAL_HINTS | grep -q 'program specified minimum size: 960 by 680'; then
+# 1. The window tells the window manager it may not shrink below 960x680
+# (the hints can follow the window's name by a moment).
+hinted=
+tries=0
+while [ "$tries" -lt 30 ]; do
+  if xprop -id "$window" WM_NORMAL_HINTS | grep -q 'program specified minimum size: 960 by 680'; then
+    hinted=yes
+    break
+  fi
+  tries=$((tries + 1))
+  sleep 1
+done
+if [ -n "$hinted" ]; then
   echo "ok: minimum size 960x680"
 else
   fail "the window does not ask for a 960x680 minimum"
   xprop -id "$window" WM_NORMAL_HINTS >&2
 fi
 
-# 2. Copy: the keyword field has the keyboard once the interface is up, so a
-# word typed there, selected and copied lands on the clipboard. Keys sent
-# before the page is up are lost, hence the tries.
-word="防晒霜"
-copied=
-tries=0
-while [ "$tries" -lt 60 ]; do
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
-  xdotool key --clearmodifiers ctrl+a BackSpace
-  xdotool type --delay 30 "$word"
-  xdotool key --clearmodifiers ctrl+a ctrl+c
-  sleep 0.3
-  if [ "$(clipboard)" = "$word" ]; then
-    copied=yes
-    break
-  fi
-  tries=$((tries + 1))
-  sleep 1
-done
-if [ -n "$copied" ]; then
+# Types WORD into the keyword field, which has the keyboard once the
+# interface is up, and copies it back out; true once the clipboard holds
+# WORD. Keys sent before the page is up are lost, hence the tries. The words
+# are ASCII: xdotool types other characters by remapping a key on the fly,
+# which a loaded machine can overtake.
+type_into_field() {
+  tries=0
+  while [ "$tries" -lt 60 ]; do
+    require_running "typing $1"
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool key ctrl+a BackSpace
+    xdotool type --delay 30 "$1"
+    xdotool key ctrl+a ctrl+c
+    sleep 0.3
+    [ "$(clipboard)" = "$1" ] && return 0
+    tries=$((tries + 1))
+    sleep 1
+  done
+  return 1
+}
+
+# 2. Copy: a word typed into the field, selected and copied, is on the
+# clipboard.
+if type_into_field "sunscreen"; then
   echo "ok: a word typed into the keyword field was copied"
 else
   fail "the clipboard never held the word typed into the keyword field (it holds: $(clipboard))"
@@ -91,9 +118,10 @@ fi
 
 # 3. Paste: text put on the clipboard by another program, pasted twice into
 # the field, then copied back out.
+require_running "pasting"
 printf 'abc' | xclip -i -selection clipboard
 sleep 0.3
-xdotool key --clearmodifiers ctrl+a ctrl+v ctrl+v ctrl+a ctrl+c
+xdotool key ctrl+a ctrl+v ctrl+v ctrl+a ctrl+c
 sleep 0.3
 if [ "$(clipboard)" = "abcabc" ]; then
   echo "ok: text from another program was pasted"
@@ -102,35 +130,50 @@ else
 fi
 
 # 4. Save: a demo research, then the status bar's save button (its last
-# button, at the window's lower right), then a file name typed into the save
-# dialog.
-xdotool key --clearmodifiers ctrl+a BackSpace
-xdotool type --delay 30 "空气炸锅"
+# button, at the window's lower right; it shows once a brief is there), then
+# the dialog's suggested name accepted in the folder the dialog opens on, the
+# one the program was started from.
+type_into_field "airfryer" || fail "the keyword field never held airfryer"
 xdotool key Return
-sleep 8
 eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove --window "$window" $((WIDTH - 82)) $((HEIGHT - 20)) click 1
-dialog=$(timeout 60 xdotool search --sync --name '^保存为 Markdown$' | head -n 1) || true
-saved="$scratch/saved brief.md"
+dialog=
+tries=0
+while [ -z "$dialog" ] && [ "$tries" -lt 30 ]; do
+  sleep 2
+  require_running "the save dialog opened"
+  xdotool mousemove --window "$window" $((WIDTH - 82)) $((HEIGHT - 20)) click 1
+  dialog=$(timeout 5 xdotool search --sync --name '^保存为 Markdown$' 2>/dev/null | head -n 1) || true
+  tries=$((tries + 1))
+done
 if [ -z "$dialog" ]; then
   fail "the save dialog did not open"
 else
-  xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-  xdotool key --clearmodifiers ctrl+a
-  xdotool type --delay 20 "$saved"
-  xdotool key Return
+  # Keys sent while the dialog is still settling are lost: Return again until
+  # the dialog has gone.
+  tries=0
+  while xdotool search --name '^保存为 Markdown$' >/dev/null 2>&1 && [ "$tries" -lt 30 ]; do
+    sleep 1
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    xdotool key Return
+    tries=$((tries + 1))
+  done
   waited=0
-  while [ ! -s "$saved" ] && [ "$waited" -lt 30 ]; do
+  while [ -z "$(ls "$briefs")" ] && [ "$waited" -lt 30 ]; do
     sleep 1
     waited=$((waited + 1))
   done
-  if grep -q '空气炸锅' "$saved" 2>/dev/null; then
-    echo "ok: the brief was saved through the dialog"
+  saved=$(ls "$briefs" | head -n 1)
+  if [ -n "$saved" ] && grep -q 'airfryer' "$briefs/$saved"; then
+    echo "ok: the brief was saved through the dialog as $saved"
   else
-    fail "no brief was saved at $saved"
+    fail "no brief was saved into $briefs (it holds: $(ls "$briefs"))"
   fi
 fi
 
+if [ "$failures" -ne 0 ]; then
+  echo "--- the program's stderr:" >&2
+  grep -v -e 'dbus-daemon' -e 'SpiRegistry' "$scratch/err" | tail -n 40 >&2 || true
+fi
 passed=$((4 - failures))
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]
