@@ -8,8 +8,9 @@
 # BUILD_DIR must hold zindra-desktop and webview_floor (configure with
 # -DZINDRA_BENCH=ON). Time: hyperfine over whole runs (start to exit) and the
 # programs' own "ready in N ms": ours at the interface's first frame, the
-# floor at its page's load-finished and, alike to ours, at its first frame. Memory: PSS summed over the process tree (the
-# program, WebKitNetworkProcess, WebKitWebProcess) from /proc/PID/smaps_rollup,
+# floor at its page's load-finished and, alike to ours, at its first frame.
+# Memory: PSS summed over the process tree (the program,
+# WebKitNetworkProcess, WebKitWebProcess) from /proc/PID/smaps_rollup,
 # read SETTLE seconds (default 10) after a demo research typed into the window
 # with xdotool, after start with the window idle, and for the floor after its
 # page loaded. Each program's tree is gone before the next one starts.

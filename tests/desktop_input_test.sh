@@ -48,11 +48,17 @@ fail() {
 # The clipboard's text; empty when nobody holds it or its holder does not answer.
 clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null || true; }
 
+# The end of the program's error output, without the session bus's chatter.
+show_errors() {
+  echo "--- the program's stderr:" >&2
+  grep -v -e 'dbus-daemon' -e 'SpiRegistry' "$scratch/err" | tail -n 40 >&2 || true
+}
+
 # Fails the run at once, with the program's error output, if it has ended.
 require_running() {
   if ! kill -0 "$app" 2>/dev/null || [ "$(ps -o stat= -p "$app" 2>/dev/null | cut -c1)" = Z ]; then
     echo "FAIL: the program ended before: $1" >&2
-    grep -v -e 'dbus-daemon' -e 'SpiRegistry' "$scratch/err" | tail -n 40 >&2 || true
+    show_errors
     exit 1
   fi
 }
@@ -64,7 +70,7 @@ app=$!
 window=$(timeout "$limit" xdotool search --sync --name '^Zindra$' | head -n 1) || true
 if [ -z "$window" ]; then
   echo "FAIL: no window named Zindra appeared" >&2
-  cat "$scratch/err" >&2
+  show_errors
   exit 1
 fi
 
@@ -170,10 +176,7 @@ else
   fi
 fi
 
-if [ "$failures" -ne 0 ]; then
-  echo "--- the program's stderr:" >&2
-  grep -v -e 'dbus-daemon' -e 'SpiRegistry' "$scratch/err" | tail -n 40 >&2 || true
-fi
+[ "$failures" -eq 0 ] || show_errors
 passed=$((4 - failures))
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -24,7 +24,8 @@ std::string withPolicyMeta(std::string_view html) {
       "<meta http-equiv=\"Content-Security-Policy\" content=\"" + attributeText(pageContentPolicy) + "\">";
   constexpr std::string_view head = "<head>";
   std::size_t at = html.find(head);
-  // A page without a head element gets one from the parser around the meta.
+  // A page without a head element gets the meta first of all: the policy
+  // still comes before anything it governs.
   at = at == std::string_view::npos ? 0 : at + head.size();
   std::string out;
   out.reserve(html.size() + meta.size());

@@ -6,8 +6,8 @@ import { MainWindow } from "./views/MainWindow";
 import { loadWebFonts } from "./web-fonts";
 
 // Tells the native side the first frame is on screen (its start-up check
-// waits for this), then fetches the web fonts. Animation frames may never come in a hidden or offscreen
-// view, so a timer stands in for them there.
+// waits for this), then fetches the web fonts. Animation frames may never
+// come in a hidden or offscreen view, so a timer stands in for them there.
 function announceReady(host: Host): void {
   let sent = false;
   const send = () => {
