@@ -2,17 +2,20 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 namespace zindra {
 
 namespace {
 
-// The state letter of /proc/PID/stat, after the command name in brackets.
+// The state letter of /proc/PID/stat, after the command name in brackets. A
+// process that ends between the open and the read fails the read (ESRCH);
+// getline turns that into an empty line, where reading through stream
+// iterators let libstdc++'s exception escape and abort the program.
 bool hasEnded(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::string line;
+  std::getline(stat, line);
   std::size_t close = line.rfind(')');
   if (close == std::string::npos || close + 2 >= line.size()) return true;
   char state = line[close + 2];
