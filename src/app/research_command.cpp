@@ -9,8 +9,10 @@
 #include <memory>
 
 #include "app/interrupts.h"
+#include "app/run_evidence.h"
 #include "app/terminal_progress.h"
 #include "bridge/engine_parts.h"
+#include "bridge/run_pricing.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "host/curl_http_client.h"
@@ -63,6 +65,8 @@ CLI::App* addResearchCommand(CLI::App& app, ResearchCommandOptions& options) {
   research->add_option("--mcp-url", options.mcpUrl, "The custom MCP server's endpoint address");
   research->add_flag("--json", options.json, "Print the whole research session as JSON instead of the brief");
   research->add_option("--out", options.outFile, "Also write the brief's Markdown to this file");
+  research->add_flag("--estimate", options.estimate,
+                     "Print the calls, tokens and cost a run would take, and run nothing");
   return research;
 }
 
@@ -76,6 +80,13 @@ int runResearchCommand(const ResearchCommandOptions& options) {
     std::cerr << "zindra research: --mcp-url 只用于 --source custom。\n";
     return 2;
   }
+  const SourceSetting sourceSetting{.kind = options.source, .url = options.mcpUrl};
+  if (options.estimate) {
+    CurlHttpClient http;
+    RunEstimate estimate = estimateFor(brainSettingOf(options), sourceSetting, keyword, options.market, std::nullopt, http);
+    std::cout << (options.json ? prettyJson(toJson(estimate)) : estimateSummary(estimate)) << "\n";
+    return 0;
+  }
   CancelToken stop;
   InterruptGuard interrupts(stop);
   TerminalProgress progress(stderr);
@@ -83,7 +94,6 @@ int runResearchCommand(const ResearchCommandOptions& options) {
   CurlHttpClient http;
   ResearchSession session;
   try {
-    SourceSetting sourceSetting{.kind = options.source, .url = options.mcpUrl};
     OpenedSource opened = openSourceFor(sourceSetting, http);
     auto brain = makeBrain(brainSettingOf(options), http);
     session = runResearch(ResearchOptions{
@@ -94,6 +104,7 @@ int runResearchCommand(const ResearchCommandOptions& options) {
         .brain = *brain,
         .signal = &stop,
         .onProgress = [&](const ProgressEvent& event) { progress.show(event); },
+        .pricing = pricingFor(brainSettingOf(options), http),
     });
   } catch (...) {
     progress.finish();
@@ -101,6 +112,7 @@ int runResearchCommand(const ResearchCommandOptions& options) {
     return 1;
   }
   progress.finish();
+  printRunEvidence(std::cerr, session);
 
   const std::string& markdown = session.brief.markdown;
   if (options.json) {

@@ -16,6 +16,7 @@ struct ResearchCommandOptions {
   std::string mcpUrl;
   bool json = false;
   std::string outFile;
+  bool estimate = false;  // print what the run would take and run nothing
 };
 
 // Adds `research` to the command line; the options are filled on parse.

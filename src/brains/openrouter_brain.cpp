@@ -11,6 +11,19 @@ namespace {
 
 std::string bodyDetail(const std::string& body) { return utf16Prefix(body, 400); }
 
+// The gateway reports usage on every answer without being asked; "cost" is
+// there only on some deployments.
+std::optional<TokenUsage> usageOf(const Json& answer) {
+  const Json& usage = memberOrNull(answer, "usage");
+  if (!usage.is_object()) return std::nullopt;
+  TokenUsage out;
+  out.promptTokens = numberOr(usage, "prompt_tokens");
+  out.completionTokens = numberOr(usage, "completion_tokens");
+  const Json& cost = memberOrNull(usage, "cost");
+  if (cost.is_number()) out.costUsd = cost.get<double>();
+  return out;
+}
+
 }  // namespace
 
 OpenRouterBrain::OpenRouterBrain(std::string apiKey, std::string model, HttpClient& http)
@@ -19,6 +32,7 @@ OpenRouterBrain::OpenRouterBrain(std::string apiKey, std::string model, HttpClie
 }
 
 std::string OpenRouterBrain::complete(const std::string& system, const std::string& user, Signal signal) {
+  lastUsage_.reset();
   if (trimWhite(apiKey_).empty()) {
     throw ZindraError("brain_missing", "还没有配置脑子：请粘贴 OpenRouter API Key。");
   }
@@ -55,6 +69,7 @@ std::string OpenRouterBrain::complete(const std::string& system, const std::stri
     if (message.is_string()) detail = message.get<std::string>();
     throw ZindraError("brain_empty", "模型没有返回内容，请换一个 OpenRouter 模型再试。", detail);
   }
+  lastUsage_ = usageOf(answer);
   return content.get<std::string>();
 }
 

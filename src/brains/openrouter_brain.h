@@ -19,6 +19,8 @@ class OpenRouterBrain : public Brain {
   // for a body that is not JSON and "brain_empty" for an answer without
   // content; the HTTP client's own failures and AbortError pass through.
   std::string complete(const std::string& system, const std::string& user, Signal signal) override;
+  // The answer's "usage": prompt and completion tokens, and "cost" when given.
+  std::optional<TokenUsage> lastUsage() const override { return lastUsage_; }
 
   const std::string& model() const { return model_; }
 
@@ -26,6 +28,7 @@ class OpenRouterBrain : public Brain {
   std::string apiKey_;
   std::string model_;
   HttpClient& http_;
+  std::optional<TokenUsage> lastUsage_;
 };
 
 }  // namespace zindra

@@ -7,6 +7,7 @@
 #include "bridge/arguments.h"
 #include "brains/model_catalog.h"
 #include "bridge/engine_parts.h"
+#include "bridge/run_pricing.h"
 #include "bridge/stored_keys.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -103,7 +104,8 @@ void addEngineCommands(CommandTable& table, EventSink events) {
     RegisteredRun run(*registry, runId);
     CurlHttpClient http;
     OpenedSource opened = openSourceFor(sourceSettingFromJson(args.optionalObject("source")), http);
-    auto brain = makeBrain(brainSettingFromJson(args.optionalObject("brain")), http);
+    const BrainSetting brainSetting = brainSettingFromJson(args.optionalObject("brain"));
+    auto brain = makeBrain(brainSetting, http);
     ResearchSession session = runResearch(ResearchOptions{
         .country = country,
         .keyword = keyword,
@@ -115,8 +117,21 @@ void addEngineCommands(CommandTable& table, EventSink events) {
             [&](const ProgressEvent& event) {
               if (events) events("progress", Json{{"runId", runId}, {"event", toJson(event)}});
             },
+        .pricing = pricingFor(brainSetting, http),
     });
     return toJson(session);
+  });
+
+  // What a run with these arguments would take, for the countdown before it.
+  table["estimate_run"] = engineCommand(CommandRun::worker, [](const Json& json) {
+    Arguments args("estimate_run", json);
+    Json packJson = args.optionalObject("wordPack");
+    std::optional<WordPack> wordPack;
+    if (!packJson.empty()) wordPack = wordPackFromJson(packJson);
+    CurlHttpClient http;
+    return toJson(estimateFor(brainSettingFromJson(args.optionalObject("brain")),
+                              sourceSettingFromJson(args.optionalObject("source")), trimWhite(args.text("keyword")),
+                              args.text("country"), std::move(wordPack), http));
   });
 
   table["abort_run"] = engineCommand(CommandRun::quick, [registry](const Json& json) {

@@ -54,6 +54,12 @@ std::optional<std::string> optionalText(const Json& j, const char* key) {
   if (v.is_string()) return v.get<std::string>();
   return std::nullopt;
 }
+// A member kept exactly as it was written; null reads as absent.
+std::optional<Json> optionalObject(const Json& j, const char* key) {
+  const Json& v = memberOrNull(j, key);
+  if (v.is_null()) return std::nullopt;
+  return v;
+}
 std::optional<double> optionalNumber(const Json& j, const char* key) {
   const Json& v = memberOrNull(j, key);
   if (v.is_number()) return v.get<double>();
@@ -353,6 +359,9 @@ Json toJson(const ResearchSession& s) {
   j["messages"] = listJson(s.messages);
   if (s.dataMode) j["dataMode"] = *s.dataMode;
   if (s.sourceId) j["sourceId"] = *s.sourceId;
+  if (s.quoteCheck) j["quoteCheck"] = *s.quoteCheck;
+  if (s.coverage) j["coverage"] = *s.coverage;
+  if (s.runCost) j["runCost"] = *s.runCost;
   return appendExtra(j, s.extra);
 }
 
@@ -369,8 +378,11 @@ ResearchSession sessionFromJson(const Json& j) {
   s.messages = list<SessionMessage>(j, "messages", messageFromJson);
   s.dataMode = optionalText(j, "dataMode");
   s.sourceId = optionalText(j, "sourceId");
+  s.quoteCheck = optionalObject(j, "quoteCheck");
+  s.coverage = optionalObject(j, "coverage");
+  s.runCost = optionalObject(j, "runCost");
   s.extra = unknownMembers(j, {"id", "country", "keyword", "wordPack", "videos", "commentsByVideo", "digests",
-                               "brief", "messages", "dataMode", "sourceId"});
+                               "brief", "messages", "dataMode", "sourceId", "quoteCheck", "coverage", "runCost"});
   return s;
 }
 

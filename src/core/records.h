@@ -146,6 +146,11 @@ struct ResearchSession {
   std::vector<SessionMessage> messages;
   std::optional<std::string> dataMode;  // "demo" or "live"; absent in old sessions
   std::optional<std::string> sourceId;
+  // The evidence a run leaves beside its brief; absent in sessions from
+  // before it was kept. Stored as written so a session reads back unchanged.
+  std::optional<Json> quoteCheck;  // the brief's quotes looked up in the comments
+  std::optional<Json> coverage;    // what the search and comment steps reached
+  std::optional<Json> runCost;     // calls, tokens, time and price, with the estimate
   Json extra = Json::object();
 };
 

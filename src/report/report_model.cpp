@@ -31,6 +31,7 @@ ReportVideo reportVideoOf(const VideoRecord& video) {
   out.likeCount = video.likeCount;
   out.commentCount = video.commentCount;
   out.likeRate = video.playCount > 0 ? video.likeCount / video.playCount : 0;
+  out.url = video.url;
   return out;
 }
 
@@ -120,6 +121,12 @@ ReportModel buildReportModel(const ResearchSession& session) {
   model.languages = languageCounts(session.digests);
   model.heatNote = plainText(brief.heat);
   model.demo = isDemoSession(session);
+
+  std::vector<ObstacleItem> shownItems = model.obstacles;
+  shownItems.insert(shownItems.end(), model.contentWants.begin(), model.contentWants.end());
+  model.quoteCheck = checkQuotes(quotePlaces(model.angles, shownItems, session.digests), session.commentsByVideo);
+  if (session.coverage) model.coverage = coverageFromJson(*session.coverage);
+  if (session.runCost) model.cost = runCostFromJson(*session.runCost);
   return model;
 }
 
@@ -141,6 +148,7 @@ Json toJson(const ReportVideo& video) {
   j["likeCount"] = jsNumber(video.likeCount);
   j["commentCount"] = jsNumber(video.commentCount);
   j["likeRate"] = jsNumber(video.likeRate);
+  if (video.url) j["url"] = *video.url;
   return j;
 }
 
@@ -191,6 +199,9 @@ Json toJson(const ReportModel& model) {
   j["videos"] = listJson(model.videos);
   if (model.efficiency) j["efficiency"] = toJson(*model.efficiency);
   j["demo"] = model.demo;
+  j["quoteCheck"] = toJson(model.quoteCheck);
+  if (model.coverage) j["coverage"] = reportCoverageJson(*model.coverage, model.videos);
+  if (model.cost) j["cost"] = reportCostJson(*model.cost);
   return j;
 }
 

@@ -10,6 +10,9 @@
 
 #include "core/json.h"
 #include "core/records.h"
+#include "research/coverage.h"
+#include "research/quote_check.h"
+#include "research/run_cost.h"
 
 namespace zindra {
 
@@ -28,6 +31,7 @@ struct ReportVideo {
   double likeCount = 0;
   double commentCount = 0;
   double likeRate = 0;
+  std::optional<std::string> url;  // the video's share address, when it has one
 };
 
 struct LanguageCount {
@@ -61,6 +65,9 @@ struct ReportModel {
   std::vector<ReportVideo> videos;
   std::optional<EfficiencyCallout> efficiency;
   bool demo = false;
+  QuoteCheckResult quoteCheck;            // the quotes of the angles, obstacles and digests
+  std::optional<RunCoverage> coverage;    // sessions from before it was kept have none
+  std::optional<RunCost> cost;
 };
 
 // Never fails: absent brief members count as empty.
@@ -85,5 +92,10 @@ Json toJson(const ReportVideo& video);
 Json toJson(const LanguageCount& language);
 Json toJson(const EfficiencyCallout& callout);
 Json toJson(const ReportModel& model);
+
+// The evidence members as the view draws them: the coverage table with the
+// videos' titles and Chinese labels, the cost with its summary lines.
+Json reportCoverageJson(const RunCoverage& coverage, const std::vector<ReportVideo>& videos);
+Json reportCostJson(const RunCost& cost);
 
 }  // namespace zindra

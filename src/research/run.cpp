@@ -1,6 +1,7 @@
 #include "research/run.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "core/errors.h"
 #include "core/helpers.h"
@@ -8,6 +9,7 @@
 #include "research/brief_writer.h"
 #include "research/digest.h"
 #include "research/progress.h"
+#include "research/quote_check.h"
 #include "research/sample.h"
 #include "research/word_pack.h"
 
@@ -28,13 +30,12 @@ std::string noVideosMessage(const std::string& country, const std::string& sourc
   return "数据源没有返回" + label + "结果，请检查 TikHub Key 或换自定义 MCP。";
 }
 
-}  // namespace
-
-ResearchSession runResearch(const ResearchOptions& options) {
+// The steps of a run over the metered brain and source.
+ResearchSession runSteps(const ResearchOptions& options, Brain& brain, VideoSource& source, RunCoverage& coverage) {
   const std::string& country = options.country;
   const std::string& keyword = options.keyword;
   Signal signal = options.signal;
-  const std::string sourceId = options.source.id();
+  const std::string sourceId = source.id();
   bool stopped = false;
   std::vector<std::string> gaps;
 
@@ -44,7 +45,7 @@ ResearchSession runResearch(const ResearchOptions& options) {
   } else {
     reportProgress(options.onProgress, "expand", "正在扩词");
     try {
-      pack = expandWordPack(keyword, country, options.brain, signal);
+      pack = expandWordPack(keyword, country, brain, signal);
     } catch (const std::exception& error) {
       if (isAbort(error)) throw;
       pack = simpleWordPack(keyword, country);
@@ -55,7 +56,7 @@ ResearchSession runResearch(const ResearchOptions& options) {
   std::vector<VideoRecord> videos;
   try {
     checkAborted(signal);
-    auto found = searchSample(options.source, pack, country, options.videoCount, signal, options.onProgress);
+    auto found = searchSample(source, pack, country, options.videoCount, signal, options.onProgress, &coverage);
     videos = std::move(found.videos);
     pack = std::move(found.wordPack);
   } catch (const std::exception& error) {
@@ -67,10 +68,10 @@ ResearchSession runResearch(const ResearchOptions& options) {
   if (videos.empty()) {
     if (!stopped) throw ZindraError("no_videos", noVideosMessage(country, sourceId));
     gaps.push_back("还没搜到视频");
-    return briefWithoutVideos(country, keyword, pack, gaps, options.brain, sourceId);
+    return briefWithoutVideos(country, keyword, pack, gaps, brain, sourceId);
   }
 
-  auto comments = collectComments(options.source, videos, options.commentsPerVideo, signal, options.onProgress);
+  auto comments = collectComments(source, videos, options.commentsPerVideo, signal, options.onProgress, &coverage);
   const bool raisedAfterComments = signal && signal->fired();
   if (!comments.pending.empty() || raisedAfterComments) {
     stopped = stopped || raisedAfterComments;
@@ -89,7 +90,7 @@ ResearchSession runResearch(const ResearchOptions& options) {
       reportProgress(options.onProgress, "digest",
                      "正在写第 " + std::to_string(i + 1) + "/" + std::to_string(total) + " 条视频的评论摘要", i + 1,
                      total);
-      digests.push_back(digestComments(options.brain, video, *videoComments, signal));
+      digests.push_back(digestComments(brain, video, *videoComments, signal));
     } catch (const std::exception& error) {
       digests.push_back(fallbackDigest(video, *videoComments));
       if (isAbort(error)) {
@@ -103,10 +104,32 @@ ResearchSession runResearch(const ResearchOptions& options) {
   reportProgress(options.onProgress, "brief", stopped ? "正在用不完整数据写 brief" : "正在交叉评论写 brief");
   const std::string dataMode = dataModeOf(sourceId);
   // After a stop the last brain call must run to its end, so it gets no signal.
-  Brief brief = writeBrief(options.brain, country, keyword, videos, comments.commentsByVideo, digests, !gaps.empty(),
+  Brief brief = writeBrief(brain, country, keyword, videos, comments.commentsByVideo, digests, !gaps.empty(),
                            gaps, dataMode, stopped ? nullptr : signal);
   return assembleSession(country, keyword, std::move(pack), std::move(videos), std::move(comments.commentsByVideo),
                          std::move(digests), std::move(brief), dataMode, sourceId);
+}
+
+}  // namespace
+
+ResearchSession runResearch(const ResearchOptions& options) {
+  const auto started = std::chrono::steady_clock::now();
+  MeteredBrain brain(options.brain);
+  MeteredSource source(options.source);
+  RunCoverage coverage;
+  ModelPricing pricing = pricedOnce(options.pricing);
+  EstimateInput planned{brain.id(), source.id(), options.keyword, options.country, options.wordPack,
+                        options.videoCount, options.commentsPerVideo, std::nullopt};
+
+  ResearchSession session = runSteps(options, brain, source, coverage);
+
+  session.quoteCheck = toJson(checkBriefQuotes(session));
+  session.coverage = toJson(coverage);
+  RunCost cost = runCostOf(brain, source, millisecondsSince(started), &pricing);
+  if (brain.id() == "openrouter" && pricing.price) planned.price = pricing.price();
+  cost.estimate = estimateRun(planned);
+  session.runCost = toJson(cost);
+  return session;
 }
 
 ResearchSession briefWithoutVideos(const std::string& country, const std::string& keyword, const WordPack& wordPack,

@@ -8,6 +8,7 @@
 #include "core/json.h"
 #include "core/records.h"
 #include "core/video_source.h"
+#include "research/run_cost.h"
 
 namespace zindra {
 
@@ -21,10 +22,14 @@ struct ResearchOptions {
   ProgressFn onProgress = {};
   int videoCount = defaultVideoCount;
   int commentsPerVideo = defaultCommentsPerVideo;
+  ModelPricing pricing = {};  // the OpenRouter model and its price, for the run's cost
 };
 
 // Word pack, search, comments, digests and brief. A failing step degrades and
 // records a gap; a stopped run still writes a brief from what it gathered.
+// The session carries the run's evidence: its quotes checked against the
+// comments, what the search and comment steps reached, and what it cost
+// beside the estimate made from its inputs.
 // Raises a ZindraError (including "no_videos"), AbortError (a stop during the
 // expansion, or during the brief of an unstopped run) or a plain error.
 ResearchSession runResearch(const ResearchOptions& options);

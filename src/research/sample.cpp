@@ -59,16 +59,21 @@ double commentWeight(const CommentRecord& comment) {
 }  // namespace
 
 SearchSampleResult searchSample(VideoSource& source, const WordPack& wordPack, const std::string& country,
-                                int videoCount, Signal signal, const ProgressFn& onProgress) {
-  std::vector<WordPackTerm> keptTerms;
-  for (const auto& term : wordPack.terms) {
-    if (term.kept) keptTerms.push_back(term);
-  }
+                                int videoCount, Signal signal, const ProgressFn& onProgress, RunCoverage* coverage) {
   WordPack working = wordPack;
   VideoMerge merged;
   const std::string countryLabel = countryLabelOf(country);
+  RunCoverage unrecorded;
+  std::vector<TermCoverage>& termCoverage = (coverage ? *coverage : unrecorded).terms;
+  const std::size_t firstEntry = termCoverage.size();
+  for (const auto& term : wordPack.terms) {
+    termCoverage.push_back({term.term, term.lang, term.kept ? "notSearched" : "off", {}, std::nullopt});
+  }
 
-  for (const auto& term : keptTerms) {
+  for (std::size_t index = 0; index < wordPack.terms.size(); ++index) {
+    const WordPackTerm& term = wordPack.terms[index];
+    if (!term.kept) continue;
+    TermCoverage& reached = termCoverage[firstEntry + index];
     checkAborted(signal);
     reportProgress(onProgress, "search", "正在搜" + countryLabel + "视频：" + term.term);
 
@@ -77,24 +82,32 @@ SearchSampleResult searchSample(VideoSource& source, const WordPack& wordPack, c
     bool dropped = false;
     try {
       auto month = source.searchVideos(term.term, country, searchResultCount, 30, signal);
+      reached.windows.push_back({30, static_cast<double>(month.size())});
       auto week = source.searchVideos(term.term, country, searchResultCount, 7, signal);
+      reached.windows.push_back({7, static_cast<double>(week.size())});
       results = std::move(week);
       results.insert(results.end(), std::make_move_iterator(month.begin()), std::make_move_iterator(month.end()));
     } catch (const std::exception& error) {
       if (isAbort(error)) {
+        reached.outcome = "stopped";
         if (merged.empty()) throw;
         stop = true;
-      } else if (term.lang == "ms") {
-        dropped = true;
       } else {
-        throw;
+        reached.error = userMessage(std::current_exception());
+        if (term.lang != "ms") {
+          reached.outcome = "failed";
+          throw;
+        }
+        dropped = true;
       }
     }
     if (stop) break;
     if (dropped || (results.empty() && term.lang == "ms")) {
+      reached.outcome = "dropped";
       markDropped(working.terms, term.term);
       continue;
     }
+    reached.outcome = results.empty() ? "empty" : "found";
     for (auto& video : results) merged.add(std::move(video));
   }
 
@@ -107,7 +120,7 @@ int commentTarget(int perVideo) {
 }
 
 CollectCommentsResult collectComments(VideoSource& source, const std::vector<VideoRecord>& videos, int perVideo,
-                                      Signal signal, const ProgressFn& onProgress) {
+                                      Signal signal, const ProgressFn& onProgress, RunCoverage* coverage) {
   const int target = commentTarget(perVideo);
   const int total = static_cast<int>(videos.size());
   CollectCommentsResult result;
@@ -122,19 +135,38 @@ CollectCommentsResult collectComments(VideoSource& source, const std::vector<Vid
     std::set<std::string> seen;
     Cursor cursor = 0.0;
     int pages = 0;
+    VideoCoverage reached{video.id, video.commentCount, 0, 0, 0, ""};
     try {
-      while (static_cast<int>(comments.size()) < target && pages < maxCommentPagesPerVideo && !raised(signal)) {
+      while (true) {
+        if (static_cast<int>(comments.size()) >= target) {
+          reached.stopReason = "target";
+        } else if (pages >= maxCommentPagesPerVideo) {
+          reached.stopReason = "pageCap";
+        } else if (raised(signal)) {
+          reached.stopReason = "stopped";
+        }
+        if (!reached.stopReason.empty()) break;
         CommentPage page = source.fetchCommentsPage(video.id, cursor, commentPageSize, signal);
+        ++reached.pages;
         for (auto& item : page.items) {
           if (seen.insert(item.id).second) comments.push_back(std::move(item));
         }
-        if (!page.hasMore || page.items.empty()) break;
+        if (!page.hasMore || page.items.empty()) {
+          reached.stopReason = page.hasMore ? "emptyPage" : "noMore";
+          break;
+        }
         cursor = std::move(page.cursor);
         ++pages;
       }
     } catch (const std::exception& error) {
-      if (!isAbort(error)) throw;
+      reached.stopReason = isAbort(error) ? "stopped" : "error";
+      if (!isAbort(error)) {
+        reached.commentsPulled = static_cast<double>(comments.size());
+        if (coverage) coverage->videos.push_back(reached);
+        throw;
+      }
     }
+    reached.commentsPulled = static_cast<double>(comments.size());
 
     if (!comments.empty()) {
       // Sorting before the cut drops the weakest comments, not the last fetched.
@@ -142,15 +174,18 @@ CollectCommentsResult collectComments(VideoSource& source, const std::vector<Vid
         return commentWeight(a) > commentWeight(b);
       });
       if (comments.size() > static_cast<std::size_t>(target)) comments.resize(target);
+      reached.commentsKept = static_cast<double>(comments.size());
       result.commentsByVideo.emplace_back(video.id, std::move(comments));
       result.completed.push_back(video.id);
       completed.insert(video.id);
     }
+    if (coverage) coverage->videos.push_back(reached);
   }
 
   for (const auto& video : videos) {
     if (!completed.count(video.id)) result.pending.push_back(video.id);
   }
+  if (coverage) coverage->pendingVideos = result.pending;
   return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/records.h"
 #include "core/video_source.h"
+#include "research/coverage.h"
 
 namespace zindra {
 
@@ -21,9 +22,11 @@ struct SearchSampleResult {
 
 // Searches every kept term in the 30- and 7-day windows and keeps the
 // strongest videos by rankScore. A stop during a search call hands back what
-// earlier terms found; a stop with nothing found raises AbortError.
+// earlier terms found; a stop with nothing found raises AbortError. When
+// given, `coverage` gets one entry per pack term, also when the search fails.
 SearchSampleResult searchSample(VideoSource& source, const WordPack& wordPack, const std::string& country,
-                                int videoCount, Signal signal, const ProgressFn& onProgress);
+                                int videoCount, Signal signal, const ProgressFn& onProgress,
+                                RunCoverage* coverage = nullptr);
 
 struct CollectCommentsResult {
   CommentsByVideo commentsByVideo;     // sample order, best comments first
@@ -35,8 +38,9 @@ struct CollectCommentsResult {
 int commentTarget(int perVideo);
 
 // Pages through each video's comments. A stop never raises: the video being
-// paged keeps what it has and the rest stay pending.
+// paged keeps what it has and the rest stay pending. When given, `coverage`
+// gets an entry per video paged and the pending list.
 CollectCommentsResult collectComments(VideoSource& source, const std::vector<VideoRecord>& videos, int perVideo,
-                                      Signal signal, const ProgressFn& onProgress);
+                                      Signal signal, const ProgressFn& onProgress, RunCoverage* coverage = nullptr);
 
 }  // namespace zindra

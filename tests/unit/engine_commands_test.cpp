@@ -69,6 +69,33 @@ TEST_F(EngineCommandsTest, ADemoRunSendsItsProgressTaggedAndAnswersTheSession) {
   EXPECT_FALSE(report.empty());
 }
 
+// The countdown's estimate for a pack is the one the run then stores beside
+// what it cost, and the report carries the evidence the view draws.
+TEST_F(EngineCommandsTest, TheEstimateOfAPackMatchesTheRunsAndTheReportCarriesTheEvidence) {
+  Json pack = resultOf(dispatcher_.call("expand_word_pack", Json{{"keyword", "空气炸锅"}, {"country", "MY"}}));
+  Json args = demoRun;
+  args["wordPack"] = pack;
+  Json estimateArgs = args;
+  estimateArgs.erase("runId");
+  Json estimate = resultOf(dispatcher_.call("estimate_run", estimateArgs));
+  EXPECT_EQ(estimate["modelCalls"], 11);
+  Json session = resultOf(dispatcher_.call("run_research", args));
+  EXPECT_EQ(session["runCost"]["estimate"], estimate);
+
+  Json report = resultOf(dispatcher_.call("report_model", Json{{"session", session}}));
+  EXPECT_EQ(report["quoteCheck"], session["quoteCheck"]);
+  const Json& row = report["coverage"]["videos"][0];
+  EXPECT_EQ(row["videoId"], session["videos"][0]["id"]);
+  EXPECT_EQ(row["title"], session["videos"][0]["title"]);
+  EXPECT_FALSE(row["stopLabel"].get<std::string>().empty());
+  EXPECT_EQ(report["coverage"]["terms"][0]["outcomeLabel"], "有结果");
+  EXPECT_TRUE(report["cost"]["summary"].get<std::string>().starts_with("花费：模型 11 次"));
+  EXPECT_TRUE(report["cost"]["estimateSummary"].get<std::string>().starts_with("预估：模型 11 次"));
+  int linked = 0;
+  for (const Json& video : report["videos"]) linked += video.contains("url") ? 1 : 0;
+  EXPECT_EQ(linked, 1);  // the demo data gives one video its address
+}
+
 TEST_F(EngineCommandsTest, AbortRunStopsTheRunAndStillAnswersAnIncompleteBrief) {
   std::promise<CommandOutcome> answer;
   dispatcher_.dispatch("run_research", demoRun, [&](CommandOutcome outcome) { answer.set_value(std::move(outcome)); });

@@ -61,7 +61,8 @@ TEST(ResearchCommand, JsonPrintsTheWholeSessionAndOutWritesTheBrief) {
   std::vector<std::string> keys;
   for (auto it = session.begin(); it != session.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "country", "keyword", "wordPack", "videos", "commentsByVideo",
-                                            "digests", "brief", "messages", "dataMode", "sourceId"}));
+                                            "digests", "brief", "messages", "dataMode", "sourceId", "quoteCheck",
+                                            "coverage", "runCost"}));
   EXPECT_EQ(session["videos"].size(), 10u);
   EXPECT_EQ(session["videos"][0]["playCount"].dump(), "412000");
   EXPECT_EQ(session["dataMode"], "demo");
@@ -72,6 +73,43 @@ TEST(ResearchCommand, JsonPrintsTheWholeSessionAndOutWritesTheBrief) {
   EXPECT_EQ(saved.str(), session["brief"]["markdown"].get<std::string>());
   EXPECT_EQ(session["messages"][0]["content"], session["brief"]["markdown"]);
   std::filesystem::remove_all(dir);
+}
+
+TEST(ResearchCommand, EndsWithTheQuoteCountCoverageAndCostOnStderr) {
+  auto r = runZindra({"research", "空气炸锅", "--json"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  zindra::Json session = zindra::Json::parse(r.out);
+  const std::string count = session["quoteCheck"]["countText"];
+  EXPECT_EQ(session["quoteCheck"]["found"], session["quoteCheck"]["total"]);
+  EXPECT_EQ(session["quoteCheck"]["quotes"][0]["found"], true);
+  EXPECT_TRUE(session["quoteCheck"]["quotes"][0].contains("commentId"));
+  // The lines come after the progress, in this order.
+  const std::size_t quotes = r.err.find(count + "\n");
+  const std::size_t coverage = r.err.find("\n覆盖：搜了 ");
+  const std::size_t cost = r.err.find("\n花费：模型 12 次 · $0.0000 · ");
+  const std::size_t estimate = r.err.find("\n预估：模型 12 次 · ");
+  ASSERT_NE(estimate, std::string::npos) << r.err;
+  EXPECT_TRUE(r.err.find("brief: 正在交叉评论写 brief\n") < quotes && quotes < coverage && coverage < cost &&
+              cost < estimate)
+      << r.err;
+  EXPECT_TRUE(has(r.err, "10 条视频拉到 800/5085 条评论")) << r.err;
+  EXPECT_EQ(session["runCost"]["searchCalls"].get<int>() + session["runCost"]["commentPageCalls"].get<int>() > 0, true);
+}
+
+TEST(ResearchCommand, EstimateRunsNothingAndPrintsTheExpectedCalls) {
+  auto r = runZindra({"research", "空气炸锅", "--estimate", "--source", "tikhub"}, {}, {"ZINDRA_TIKHUB_KEY="});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("预估：模型 12 次 · ", 0), 0u) << r.out;
+  EXPECT_TRUE(has(r.out, "；数据 ")) << r.out;
+  EXPECT_TRUE(r.err.empty()) << r.err;  // no progress: nothing ran, no key was needed
+
+  auto json = runZindra({"research", "空气炸锅", "--estimate", "--json", "--market", "SG"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  zindra::Json estimate = zindra::Json::parse(json.out);
+  EXPECT_EQ(estimate["modelCalls"], 12);
+  EXPECT_EQ(estimate["commentPageCallsHigh"], 400);
+  EXPECT_EQ(estimate["searchCallsHigh"], 12);  // English and Chinese, up to three terms each, two windows
+  EXPECT_EQ(estimate["modelCostHighUsd"], 0);
 }
 
 TEST(ResearchCommand, RejectsBadUsageWithStatusTwo) {
@@ -135,8 +173,11 @@ TEST(ResearchCommand, OpenRouterBrainWritesTheBriefFromTheGatewaysAnswers) {
   EXPECT_TRUE(has(r.out, "**1 | 拍运费表**\n开场报价\n证据：出现在 8/10 条"));
   EXPECT_FALSE(has(r.out + r.err, "sk-secret-value"));
   // 1 expansion + 10 digests + 1 brief, each one request with the chosen model.
+  // (The price of a model off the built-in list is looked up in the listing.)
   auto requests = gateway.requests();
-  EXPECT_EQ(requests.size(), 12u);
+  EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                          [](const std::string& r) { return r.starts_with("POST /api/v1/chat/completions "); }),
+            12);
   EXPECT_TRUE(has(requests.at(0), R"("model":"test/model")"));
 }
 

@@ -1,6 +1,15 @@
 // What the UI names when it asks the native engine for work, and the shapes
 // of the engine's answers other than the research records.
-import type { AngleItem, ObstacleItem } from "./records";
+import type {
+  AngleItem,
+  Country,
+  ObstacleItem,
+  QuoteCheckResult,
+  RunCost,
+  TermCoverage,
+  VideoCoverage,
+  WordPack,
+} from "./records";
 
 export type CliKind = "grok" | "claude" | "codex";
 
@@ -76,6 +85,7 @@ export interface ReportVideo {
   likeCount: number;
   commentCount: number;
   likeRate: number;
+  url?: string;
 }
 
 export interface LanguageCount {
@@ -109,4 +119,29 @@ export interface ReportModel {
   videos: ReportVideo[];
   efficiency?: EfficiencyCallout;
   demo: boolean;
+  quoteCheck: QuoteCheckResult;
+  coverage?: ReportCoverage;
+  cost?: ReportCost;
+}
+
+// The stored coverage with what the view shows beside the numbers.
+export interface ReportCoverage {
+  terms: (TermCoverage & { outcomeLabel: string })[];
+  videos: (VideoCoverage & { title: string; stopLabel: string })[];
+  pendingVideos: string[];
+  summary: string;
+}
+
+export interface ReportCost extends RunCost {
+  summary: string;
+  estimateSummary?: string;
+}
+
+// The arguments of `estimate_run`: those of `run_research` without `runId`.
+export interface EstimateRunArgs {
+  keyword: string;
+  country: Country;
+  brain: BrainChoice;
+  source: SourceChoice;
+  wordPack?: WordPack;
 }

@@ -106,6 +106,95 @@ export interface ResearchSession {
   messages: SessionMessage[];
   dataMode?: "demo" | "live";
   sourceId?: string;
+  // The run's evidence; sessions from before it was kept lack all three.
+  quoteCheck?: QuoteCheckResult;
+  coverage?: RunCoverage;
+  runCost?: RunCost;
+}
+
+// One quote of the brief or the report looked up in the session's comments.
+export interface QuoteCheck {
+  text: string;
+  found: boolean;
+  commentId?: string; // only when found
+  videoId?: string; // only when found: the video whose comment holds it
+  where: string; // "angles/0", "obstacles/1", "contentWants/0", "digests/2/commentThemes/0"
+  note?: string; // only when not found: "样本评论里没找到这句原话"
+}
+
+export interface QuoteCheckResult {
+  found: number;
+  total: number;
+  countText: string; // "原话核对：{found}/{total} 句在样本评论里"
+  quotes: QuoteCheck[];
+}
+
+export type TermOutcome = "found" | "empty" | "dropped" | "failed" | "stopped" | "notSearched" | "off";
+export type CommentStopReason = "target" | "noMore" | "emptyPage" | "pageCap" | "stopped" | "error";
+
+export interface WindowCoverage {
+  days: 30 | 7;
+  videos: number;
+}
+
+export interface TermCoverage {
+  term: string;
+  lang: TermLanguage;
+  outcome: TermOutcome;
+  windows: WindowCoverage[];
+  error?: string;
+}
+
+export interface VideoCoverage {
+  videoId: string;
+  commentCount: number;
+  commentsPulled: number;
+  commentsKept: number;
+  pages: number;
+  stopReason: CommentStopReason;
+}
+
+export interface RunCoverage {
+  terms: TermCoverage[];
+  videos: VideoCoverage[];
+  pendingVideos: string[];
+}
+
+export interface RunEstimate {
+  modelCalls: number;
+  searchCallsLow: number;
+  searchCallsHigh: number;
+  commentPageCallsLow: number;
+  commentPageCallsHigh: number;
+  promptTokensLow: number;
+  promptTokensHigh: number;
+  completionTokensLow: number;
+  completionTokensHigh: number;
+  modelCostLowUsd?: number;
+  modelCostHighUsd?: number;
+  dataCostLowUsd?: number;
+  dataCostHighUsd?: number;
+}
+
+export type ModelCostBasis = "gateway" | "catalogue" | "free" | "unknown" | "notCounted";
+
+export interface RunCost {
+  brain: string;
+  model?: string;
+  modelCalls: number;
+  modelMs: number;
+  promptTokens?: number;
+  completionTokens?: number;
+  modelCostUsd?: number;
+  modelCostBasis: ModelCostBasis;
+  source: string;
+  searchCalls: number;
+  commentPageCalls: number;
+  sourceMs: number;
+  dataCostUsd?: number;
+  dataUsdPerRequest?: number;
+  elapsedMs: number;
+  estimate?: RunEstimate;
 }
 
 export type ProgressPhase = "expand" | "search" | "comments" | "digest" | "brief" | "followup";

@@ -1,0 +1,14 @@
+#pragma once
+// The closing lines `zindra research` prints on stderr: how many quotes were
+// found in the comments, what the search and comment steps reached, and what
+// the run cost beside its estimate.
+#include <ostream>
+
+#include "core/records.h"
+
+namespace zindra {
+
+// Lines for the members the session carries; nothing for those it lacks.
+void printRunEvidence(std::ostream& out, const ResearchSession& session);
+
+}  // namespace zindra

@@ -1,0 +1,140 @@
+#include "research/coverage.h"
+
+#include <algorithm>
+#include <map>
+
+#include "core/helpers.h"
+#include "core/text.h"
+
+namespace zindra {
+
+std::string termOutcomeLabel(const std::string& outcome) {
+  static const std::map<std::string, std::string> labels = {
+      {"found", "有结果"},   {"empty", "无结果"},       {"dropped", "已丢弃"}, {"failed", "搜索出错"},
+      {"stopped", "中途停止"}, {"notSearched", "没搜到这一步"}, {"off", "已关掉"}};
+  auto it = labels.find(outcome);
+  return it == labels.end() ? outcome : it->second;
+}
+
+std::string stopReasonLabel(const std::string& reason) {
+  static const std::map<std::string, std::string> labels = {
+      {"target", "够数"},        {"noMore", "到底了"},     {"emptyPage", "空页"},
+      {"pageCap", "40 页上限"}, {"stopped", "中途停止"}, {"error", "出错"}};
+  auto it = labels.find(reason);
+  return it == labels.end() ? reason : it->second;
+}
+
+std::string coverageSummary(const RunCoverage& coverage) {
+  int searched = 0;
+  int empty = 0;
+  int dropped = 0;
+  for (const TermCoverage& term : coverage.terms) {
+    if (!term.windows.empty()) ++searched;
+    if (term.outcome == "empty") ++empty;
+    if (term.outcome == "dropped") ++dropped;
+  }
+  double pulled = 0;
+  double stated = 0;
+  int pages = 0;
+  std::vector<std::pair<std::string, int>> reasons;  // first-seen order
+  for (const VideoCoverage& video : coverage.videos) {
+    pulled += video.commentsPulled;
+    stated += video.commentCount;
+    pages += video.pages;
+    auto it = std::find_if(reasons.begin(), reasons.end(), [&](const auto& r) { return r.first == video.stopReason; });
+    if (it == reasons.end()) {
+      reasons.emplace_back(video.stopReason, 1);
+    } else {
+      ++it->second;
+    }
+  }
+  std::string line = "覆盖：搜了 " + std::to_string(searched) + " 个词";
+  if (empty || dropped) {
+    line += "（无结果 " + std::to_string(empty) + "，丢弃 " + std::to_string(dropped) + "）";
+  }
+  line += "；" + std::to_string(coverage.videos.size()) + " 条视频拉到 " + jsNumberText(pulled) + "/" +
+          jsNumberText(stated) + " 条评论，" + std::to_string(pages) + " 页";
+  if (!reasons.empty()) {
+    std::vector<std::string> parts;
+    for (const auto& [reason, count] : reasons) parts.push_back(stopReasonLabel(reason) + " " + std::to_string(count));
+    line += "（" + join(parts, " · ") + "）";
+  }
+  line += "；待拉 " + std::to_string(coverage.pendingVideos.size()) + " 条";
+  return line;
+}
+
+Json toJson(const RunCoverage& coverage) {
+  Json terms = Json::array();
+  for (const TermCoverage& term : coverage.terms) {
+    Json windows = Json::array();
+    for (const WindowCoverage& window : term.windows) {
+      windows.push_back(Json{{"days", window.days}, {"videos", jsNumber(window.videos)}});
+    }
+    Json j = Json::object();
+    j["term"] = term.term;
+    j["lang"] = term.lang;
+    j["outcome"] = term.outcome;
+    j["windows"] = std::move(windows);
+    if (term.error) j["error"] = *term.error;
+    terms.push_back(std::move(j));
+  }
+  Json videos = Json::array();
+  for (const VideoCoverage& video : coverage.videos) {
+    Json j = Json::object();
+    j["videoId"] = video.videoId;
+    j["commentCount"] = jsNumber(video.commentCount);
+    j["commentsPulled"] = jsNumber(video.commentsPulled);
+    j["commentsKept"] = jsNumber(video.commentsKept);
+    j["pages"] = video.pages;
+    j["stopReason"] = video.stopReason;
+    videos.push_back(std::move(j));
+  }
+  Json j = Json::object();
+  j["terms"] = std::move(terms);
+  j["videos"] = std::move(videos);
+  j["pendingVideos"] = coverage.pendingVideos;
+  return j;
+}
+
+RunCoverage coverageFromJson(const Json& json) {
+  RunCoverage coverage;
+  const Json& terms = memberOrNull(json, "terms");
+  if (terms.is_array()) {
+    for (const Json& item : terms) {
+      TermCoverage term;
+      term.term = textOr(item, "term");
+      term.lang = textOr(item, "lang");
+      term.outcome = textOr(item, "outcome");
+      const Json& windows = memberOrNull(item, "windows");
+      if (windows.is_array()) {
+        for (const Json& window : windows) {
+          term.windows.push_back({static_cast<int>(numberOr(window, "days")), numberOr(window, "videos")});
+        }
+      }
+      if (isPresent(item, "error")) term.error = textOr(item, "error");
+      coverage.terms.push_back(std::move(term));
+    }
+  }
+  const Json& videos = memberOrNull(json, "videos");
+  if (videos.is_array()) {
+    for (const Json& item : videos) {
+      VideoCoverage video;
+      video.videoId = textOr(item, "videoId");
+      video.commentCount = numberOr(item, "commentCount");
+      video.commentsPulled = numberOr(item, "commentsPulled");
+      video.commentsKept = numberOr(item, "commentsKept");
+      video.pages = static_cast<int>(numberOr(item, "pages"));
+      video.stopReason = textOr(item, "stopReason");
+      coverage.videos.push_back(std::move(video));
+    }
+  }
+  const Json& pending = memberOrNull(json, "pendingVideos");
+  if (pending.is_array()) {
+    for (const Json& id : pending) {
+      if (id.is_string()) coverage.pendingVideos.push_back(id.get<std::string>());
+    }
+  }
+  return coverage;
+}
+
+}  // namespace zindra

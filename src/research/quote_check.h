@@ -1,0 +1,61 @@
+#pragma once
+// Looks every quote a brief or a report shows up in the session's own stored
+// comments, so a line the model made up is never passed off as a commenter's.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.h"
+#include "core/records.h"
+
+namespace zindra {
+
+extern const char* const uncheckedQuoteNote;  // "样本评论里没找到这句原话"
+
+// The form quotes and comments are compared in: NFC, runs of white space
+// folded to one space, trimmed. Case and emoji stay as they are.
+std::string comparableText(std::string_view text);
+
+struct QuotePlace {
+  std::string text;
+  std::string where;  // "angles/0", "obstacles/1", "contentWants/0", "digests/2/commentThemes/0"
+  std::string videoId;  // the video a digest's quote belongs to; empty for brief-wide items
+};
+
+struct QuoteCheck {
+  std::string text;
+  bool found = false;
+  std::optional<std::string> commentId;
+  std::optional<std::string> videoId;
+  std::string where;
+};
+
+struct QuoteCheckResult {
+  std::vector<QuoteCheck> quotes;
+  int found() const;
+  int total() const { return static_cast<int>(quotes.size()); }
+};
+
+// The quotes of the angles, of the obstacle items (numbered apart as
+// obstacles and content wishes, the way the report splits them) and of the
+// digests' themes. Empty quotes are not quotes.
+std::vector<QuotePlace> quotePlaces(const std::vector<AngleItem>& angles, const std::vector<ObstacleItem>& obstacleItems,
+                                    const std::vector<CommentDigest>& digests);
+
+// A quote is found when it equals a stored comment's text or is a contiguous
+// part of one; its own video's comments are searched first.
+QuoteCheckResult checkQuotes(const std::vector<QuotePlace>& places, const CommentsByVideo& comments);
+
+// The check of what the brief shows: its angles, its obstacles, the digests.
+QuoteCheckResult checkBriefQuotes(const ResearchSession& session);
+
+// "原话核对：{found}/{total} 句在样本评论里".
+std::string quoteCountText(const QuoteCheckResult& result);
+
+// {"found", "total", "countText", "quotes": [{"text", "found", "commentId",
+// "videoId", "where", "note"}]}; the ids only on a found quote, the note only
+// on an unfound one.
+Json toJson(const QuoteCheckResult& result);
+
+}  // namespace zindra

@@ -1,0 +1,214 @@
+#include "research/run_cost.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/text.h"
+
+namespace zindra {
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  return static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+ModelPricing pricedOnce(ModelPricing pricing) {
+  if (!pricing.price) return pricing;
+  auto cache = std::make_shared<std::optional<std::optional<TokenPrice>>>();
+  pricing.price = [cache, lookUp = std::move(pricing.price)]() -> std::optional<TokenPrice> {
+    if (!*cache) *cache = lookUp();
+    return **cache;
+  };
+  return pricing;
+}
+
+std::string MeteredBrain::complete(const std::string& system, const std::string& user, Signal signal) {
+  const auto start = std::chrono::steady_clock::now();
+  Call call;
+  try {
+    std::string answer = inner_.complete(system, user, signal);
+    call.answered = true;
+    call.usage = inner_.lastUsage();
+    call.ms = millisecondsSince(start);
+    calls_.push_back(call);
+    return answer;
+  } catch (...) {
+    call.ms = millisecondsSince(start);
+    calls_.push_back(call);
+    throw;
+  }
+}
+
+namespace {
+
+// Times one source call, counted also when it fails.
+template <typename Call>
+auto timed(double& ms, int& count, Call&& call) {
+  const auto start = std::chrono::steady_clock::now();
+  ++count;
+  try {
+    auto result = call();
+    ms += millisecondsSince(start);
+    return result;
+  } catch (...) {
+    ms += millisecondsSince(start);
+    throw;
+  }
+}
+
+}  // namespace
+
+std::vector<VideoRecord> MeteredSource::searchVideos(const std::string& keyword, const std::string& region, int count,
+                                                     int publishTimeDays, Signal signal) {
+  return timed(ms_, searchCalls_, [&] { return inner_.searchVideos(keyword, region, count, publishTimeDays, signal); });
+}
+
+CommentPage MeteredSource::fetchCommentsPage(const std::string& videoId, const Cursor& cursor, int count,
+                                             Signal signal) {
+  return timed(ms_, commentPageCalls_, [&] { return inner_.fetchCommentsPage(videoId, cursor, count, signal); });
+}
+
+namespace {
+
+void priceModelCalls(RunCost& cost, const std::vector<MeteredBrain::Call>& calls, const ModelPricing* pricing) {
+  if (cost.brain == "demo") {
+    cost.modelCostUsd = 0.0;
+    cost.modelCostBasis = "free";
+    return;
+  }
+  if (startsWith(cost.brain, "cli:")) {
+    cost.modelCostBasis = "notCounted";
+    return;
+  }
+  double total = 0;
+  bool priced = true;
+  bool fromCatalogue = false;
+  std::optional<std::optional<TokenPrice>> price;  // looked up once, when first needed
+  for (const MeteredBrain::Call& call : calls) {
+    if (!call.answered) continue;  // a refused call is not billed
+    if (!call.usage) {
+      priced = false;
+      continue;
+    }
+    if (call.usage->costUsd) {
+      total += *call.usage->costUsd;
+      continue;
+    }
+    if (!price) price = pricing && pricing->price ? pricing->price() : std::nullopt;
+    if (!*price) {
+      priced = false;
+      continue;
+    }
+    total += call.usage->promptTokens * (*price)->promptPerToken +
+             call.usage->completionTokens * (*price)->completionPerToken;
+    fromCatalogue = true;
+  }
+  if (priced) cost.modelCostUsd = total;
+  cost.modelCostBasis = !priced ? "unknown" : fromCatalogue ? "catalogue" : "gateway";
+}
+
+}  // namespace
+
+RunCost runCostOf(const MeteredBrain& brain, const MeteredSource& source, double elapsedMs,
+                  const ModelPricing* pricing) {
+  RunCost cost;
+  cost.brain = brain.id();
+  if (cost.brain == "openrouter" && pricing && !pricing->model.empty()) cost.model = pricing->model;
+  for (const MeteredBrain::Call& call : brain.calls()) {
+    ++cost.modelCalls;
+    cost.modelMs += call.ms;
+    if (call.usage) {
+      cost.promptTokens = cost.promptTokens.value_or(0) + call.usage->promptTokens;
+      cost.completionTokens = cost.completionTokens.value_or(0) + call.usage->completionTokens;
+    }
+  }
+  priceModelCalls(cost, brain.calls(), pricing);
+  cost.source = source.id();
+  cost.searchCalls = source.searchCalls();
+  cost.commentPageCalls = source.commentPageCalls();
+  cost.sourceMs = source.ms();
+  cost.dataUsdPerRequest = dataUsdPerRequest(cost.source);
+  if (cost.dataUsdPerRequest) cost.dataCostUsd = (cost.searchCalls + cost.commentPageCalls) * *cost.dataUsdPerRequest;
+  cost.elapsedMs = elapsedMs;
+  return cost;
+}
+
+std::string usdText(std::optional<double> usd) {
+  if (!usd || !std::isfinite(*usd)) return "—";
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "$%.4f", *usd);
+  return buffer;
+}
+
+namespace {
+
+std::string secondsText(double ms) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.1f 秒", ms / 1000);
+  return buffer;
+}
+
+}  // namespace
+
+std::string costSummary(const RunCost& cost) {
+  std::string line = "花费：模型 " + std::to_string(cost.modelCalls) + " 次";
+  if (cost.promptTokens || cost.completionTokens) {
+    line += " · " + jsNumberText(cost.promptTokens.value_or(0)) + "+" + jsNumberText(cost.completionTokens.value_or(0)) +
+            " tokens";
+  }
+  if (cost.modelCostBasis != "notCounted") line += " · " + usdText(cost.modelCostUsd);
+  line += " · " + secondsText(cost.modelMs) + "；数据 " + std::to_string(cost.searchCalls + cost.commentPageCalls) +
+          " 次";
+  if (cost.dataCostUsd) line += " · 约 " + usdText(cost.dataCostUsd);
+  line += " · " + secondsText(cost.sourceMs) + "；共 " + secondsText(cost.elapsedMs);
+  return line;
+}
+
+Json toJson(const RunCost& cost) {
+  Json j = Json::object();
+  j["brain"] = cost.brain;
+  if (cost.model) j["model"] = *cost.model;
+  j["modelCalls"] = cost.modelCalls;
+  j["modelMs"] = jsNumber(cost.modelMs);
+  if (cost.promptTokens) j["promptTokens"] = jsNumber(*cost.promptTokens);
+  if (cost.completionTokens) j["completionTokens"] = jsNumber(*cost.completionTokens);
+  if (cost.modelCostUsd) j["modelCostUsd"] = jsNumber(*cost.modelCostUsd);
+  j["modelCostBasis"] = cost.modelCostBasis;
+  j["source"] = cost.source;
+  j["searchCalls"] = cost.searchCalls;
+  j["commentPageCalls"] = cost.commentPageCalls;
+  j["sourceMs"] = jsNumber(cost.sourceMs);
+  if (cost.dataCostUsd) j["dataCostUsd"] = jsNumber(*cost.dataCostUsd);
+  if (cost.dataUsdPerRequest) j["dataUsdPerRequest"] = jsNumber(*cost.dataUsdPerRequest);
+  j["elapsedMs"] = jsNumber(cost.elapsedMs);
+  if (cost.estimate) j["estimate"] = toJson(*cost.estimate);
+  return j;
+}
+
+RunCost runCostFromJson(const Json& json) {
+  auto optional = [&](const char* key) -> std::optional<double> {
+    const Json& value = memberOrNull(json, key);
+    if (value.is_number()) return value.get<double>();
+    return std::nullopt;
+  };
+  RunCost cost;
+  cost.brain = textOr(json, "brain");
+  if (isPresent(json, "model")) cost.model = textOr(json, "model");
+  cost.modelCalls = static_cast<int>(numberOr(json, "modelCalls"));
+  cost.modelMs = numberOr(json, "modelMs");
+  cost.promptTokens = optional("promptTokens");
+  cost.completionTokens = optional("completionTokens");
+  cost.modelCostUsd = optional("modelCostUsd");
+  cost.modelCostBasis = textOr(json, "modelCostBasis");
+  cost.source = textOr(json, "source");
+  cost.searchCalls = static_cast<int>(numberOr(json, "searchCalls"));
+  cost.commentPageCalls = static_cast<int>(numberOr(json, "commentPageCalls"));
+  cost.sourceMs = numberOr(json, "sourceMs");
+  cost.dataCostUsd = optional("dataCostUsd");
+  cost.dataUsdPerRequest = optional("dataUsdPerRequest");
+  cost.elapsedMs = numberOr(json, "elapsedMs");
+  if (memberOrNull(json, "estimate").is_object()) cost.estimate = estimateFromJson(memberOrNull(json, "estimate"));
+  return cost;
+}
+
+}  // namespace zindra

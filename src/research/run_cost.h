@@ -1,0 +1,108 @@
+#pragma once
+// What a run cost: every model call and every data-source call counted and
+// timed through wrappers around the run's brain and source, the model's
+// tokens and price where the back end tells them, and the data's price where
+// it is known.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/brain.h"
+#include "core/json.h"
+#include "core/video_source.h"
+#include "research/run_estimate.h"
+
+namespace zindra {
+
+// The chosen model and a look-up of its price, asked at most once and only
+// when an answer's usage does not state its cost, or for an estimate.
+struct ModelPricing {
+  std::string model;
+  std::function<std::optional<TokenPrice>()> price;
+};
+
+// The same pricing with its look-up made at most once, however often asked.
+ModelPricing pricedOnce(ModelPricing pricing);
+
+class MeteredBrain : public Brain {
+ public:
+  explicit MeteredBrain(Brain& inner) : inner_(inner) {}
+  std::string id() const override { return inner_.id(); }
+  std::string complete(const std::string& system, const std::string& user, Signal signal) override;
+  std::optional<TokenUsage> lastUsage() const override { return inner_.lastUsage(); }
+
+  struct Call {
+    double ms = 0;
+    bool answered = false;
+    std::optional<TokenUsage> usage;
+  };
+  const std::vector<Call>& calls() const { return calls_; }
+
+ private:
+  Brain& inner_;
+  std::vector<Call> calls_;
+};
+
+class MeteredSource : public VideoSource {
+ public:
+  explicit MeteredSource(VideoSource& inner) : inner_(inner) {}
+  std::string id() const override { return inner_.id(); }
+  std::vector<VideoRecord> searchVideos(const std::string& keyword, const std::string& region, int count,
+                                        int publishTimeDays, Signal signal) override;
+  CommentPage fetchCommentsPage(const std::string& videoId, const Cursor& cursor, int count, Signal signal) override;
+
+  int searchCalls() const { return searchCalls_; }
+  int commentPageCalls() const { return commentPageCalls_; }
+  double ms() const { return ms_; }
+
+ private:
+  VideoSource& inner_;
+  int searchCalls_ = 0;
+  int commentPageCalls_ = 0;
+  double ms_ = 0;
+};
+
+struct RunCost {
+  std::string brain;                 // the brain's id
+  std::optional<std::string> model;  // the OpenRouter model
+  int modelCalls = 0;
+  double modelMs = 0;
+  std::optional<double> promptTokens;  // when the back end reported usage
+  std::optional<double> completionTokens;
+  std::optional<double> modelCostUsd;
+  // "gateway" (every answer stated its cost), "catalogue" (tokens priced from
+  // the model catalogue), "free" (the demo brain), "unknown" (no usage or no
+  // price to go by), "notCounted" (a local CLI: calls and time only).
+  std::string modelCostBasis;
+  std::string source;  // the source's id
+  int searchCalls = 0;
+  int commentPageCalls = 0;
+  double sourceMs = 0;
+  std::optional<double> dataCostUsd;       // estimated from the per-request price
+  std::optional<double> dataUsdPerRequest;
+  double elapsedMs = 0;
+  std::optional<RunEstimate> estimate;
+};
+
+// Totals of the metered calls. `pricing` is consulted only for an answer
+// whose usage carries tokens but no cost.
+RunCost runCostOf(const MeteredBrain& brain, const MeteredSource& source, double elapsedMs,
+                  const ModelPricing* pricing);
+
+// "$0.0123"; "—" when absent.
+std::string usdText(std::optional<double> usd);
+// One line: model calls, tokens, cost and time; data calls, cost and time;
+// the whole run's time. The estimate has its own line (estimateSummary).
+std::string costSummary(const RunCost& cost);
+
+// Members in the order of the struct; absent ones left out.
+Json toJson(const RunCost& cost);
+RunCost runCostFromJson(const Json& json);
+
+// Milliseconds since `start`, whole.
+double millisecondsSince(std::chrono::steady_clock::time_point start);
+
+}  // namespace zindra

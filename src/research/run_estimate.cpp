@@ -1,0 +1,205 @@
+#include "research/run_estimate.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/helpers.h"
+#include "core/text.h"
+#include "research/brief_writer.h"
+#include "research/digest.h"
+#include "research/run_cost.h"
+#include "research/sample.h"
+#include "research/word_pack.h"
+
+namespace zindra {
+
+namespace {
+
+struct Span {
+  double low = 0;
+  double high = 0;
+};
+
+// Tokens per UTF-16 unit: Latin text and JSON punctuation run at about a
+// token per three to four characters, Chinese at about one per character.
+constexpr Span tokensPerUnit{0.3, 1.0};
+// What the answers usually run to, in tokens.
+constexpr Span expansionAnswerTokens{60, 250};
+constexpr Span digestAnswerTokens{150, 600};
+constexpr Span briefAnswerTokens{500, 1500};
+// The data the prompts carry, which is not known before the run.
+constexpr Span commentUnits{20, 120};
+constexpr Span captionUnits{60, 240};
+constexpr Span themeQuoteUnits{20, 120};
+constexpr Span themesPerDigest{3, 6};
+// The word-pack prompt asks for one to three terms per language.
+constexpr int maxTermsPerLanguage = 3;
+
+std::string filler(double units) { return std::string(static_cast<std::size_t>(units), 'x'); }
+
+VideoRecord sampleVideo(double caption) {
+  VideoRecord video;
+  video.id = "7300000000000000000";
+  video.title = filler(40);
+  video.caption = filler(caption);
+  video.author = filler(12);
+  video.playCount = 123456;
+  video.likeCount = 12345;
+  video.commentCount = 1234;
+  return video;
+}
+
+double digestPromptUnits(int comments, double commentLength, double caption) {
+  std::vector<CommentRecord> sample(static_cast<std::size_t>(comments));
+  for (CommentRecord& comment : sample) {
+    comment.text = filler(commentLength);
+    comment.likeCount = 12;
+  }
+  return static_cast<double>(utf16Length(digestPrompt) + utf16Length(digestUserMessage(sampleVideo(caption), sample)));
+}
+
+double briefPromptUnits(const EstimateInput& input, double caption, double themes, double quote) {
+  std::vector<VideoRecord> videos;
+  std::vector<CommentDigest> digests;
+  for (int i = 0; i < input.videoCount; ++i) {
+    videos.push_back(sampleVideo(caption));
+    CommentDigest digest;
+    digest.videoId = videos.back().id;
+    digest.captionLanguage = "mixed";
+    digest.hook = filler(quote);
+    for (int t = 0; t < static_cast<int>(themes); ++t) {
+      digest.commentThemes.push_back(CommentTheme{filler(8), 5, filler(quote), Json::object()});
+      digest.obstacles.push_back(filler(8));
+    }
+    digests.push_back(std::move(digest));
+  }
+  const std::string dataMode = dataModeOf(input.sourceId);
+  return static_cast<double>(
+      utf16Length(briefSystemPrompt(dataMode)) +
+      utf16Length(briefUserMessage(input.country, input.keyword, videos, {}, digests, false, {}, dataMode)));
+}
+
+int keptTerms(const WordPack& pack) {
+  return static_cast<int>(std::count_if(pack.terms.begin(), pack.terms.end(), [](const WordPackTerm& t) { return t.kept; }));
+}
+
+}  // namespace
+
+std::optional<double> dataUsdPerRequest(const std::string& sourceId) {
+  if (sourceId == "tikhub") return tikhubUsdPerRequest;
+  if (sourceId == "mock") return 0.0;
+  return std::nullopt;
+}
+
+RunEstimate estimateRun(const EstimateInput& input) {
+  const bool expands = !input.wordPack.has_value();
+  const int videos = std::max(input.videoCount, 0);
+  const int target = commentTarget(input.commentsPerVideo);
+  RunEstimate estimate;
+
+  estimate.modelCalls = (expands ? 1 : 0) + videos + 1;
+  if (expands) {
+    const int languages = input.country == "SG" ? 2 : 3;
+    estimate.searchCallsLow = 2 * keptTerms(simpleWordPack(input.keyword, input.country));
+    estimate.searchCallsHigh = 2 * languages * maxTermsPerLanguage;
+  } else {
+    estimate.searchCallsLow = estimate.searchCallsHigh = 2 * keptTerms(*input.wordPack);
+  }
+  estimate.commentPageCallsLow = videos * ((target + commentPageSize - 1) / commentPageSize);
+  estimate.commentPageCallsHigh = videos * maxCommentPagesPerVideo;
+
+  const int digestComments = std::min(target, static_cast<int>(digestCommentLimit));
+  Span units;
+  Span answer;
+  if (expands) {
+    const double expansion = static_cast<double>(utf16Length(wordPackPrompt) +
+                                                 utf16Length(wordPackUserMessage(input.keyword, input.country)));
+    units = {expansion, expansion};
+    answer = expansionAnswerTokens;
+  }
+  units.low += videos * digestPromptUnits(digestComments, commentUnits.low, captionUnits.low);
+  units.high += videos * digestPromptUnits(digestComments, commentUnits.high, captionUnits.high);
+  answer.low += videos * digestAnswerTokens.low;
+  answer.high += videos * digestAnswerTokens.high;
+  units.low += briefPromptUnits(input, captionUnits.low, themesPerDigest.low, themeQuoteUnits.low);
+  units.high += briefPromptUnits(input, captionUnits.high, themesPerDigest.high, themeQuoteUnits.high);
+  answer.low += briefAnswerTokens.low;
+  answer.high += briefAnswerTokens.high;
+
+  estimate.promptTokensLow = std::round(units.low * tokensPerUnit.low);
+  estimate.promptTokensHigh = std::round(units.high * tokensPerUnit.high);
+  estimate.completionTokensLow = answer.low;
+  estimate.completionTokensHigh = answer.high;
+
+  if (input.brainId == "demo") {
+    estimate.modelCostLowUsd = estimate.modelCostHighUsd = 0.0;
+  } else if (input.price && !startsWith(input.brainId, "cli:")) {
+    estimate.modelCostLowUsd = estimate.promptTokensLow * input.price->promptPerToken +
+                               estimate.completionTokensLow * input.price->completionPerToken;
+    estimate.modelCostHighUsd = estimate.promptTokensHigh * input.price->promptPerToken +
+                                estimate.completionTokensHigh * input.price->completionPerToken;
+  }
+  if (auto perRequest = dataUsdPerRequest(input.sourceId)) {
+    estimate.dataCostLowUsd = (estimate.searchCallsLow + estimate.commentPageCallsLow) * *perRequest;
+    estimate.dataCostHighUsd = (estimate.searchCallsHigh + estimate.commentPageCallsHigh) * *perRequest;
+  }
+  return estimate;
+}
+
+std::string estimateSummary(const RunEstimate& e) {
+  auto range = [](double low, double high) {
+    return low == high ? jsNumberText(low) : jsNumberText(low) + "–" + jsNumberText(high);
+  };
+  auto costRange = [](std::optional<double> low, std::optional<double> high) {
+    if (!low || !high) return std::string("价格未知");
+    return "约 " + (*low == *high ? usdText(low) : usdText(low) + "–" + usdText(high));
+  };
+  return "预估：模型 " + std::to_string(e.modelCalls) + " 次 · " +
+         range(e.promptTokensLow + e.completionTokensLow, e.promptTokensHigh + e.completionTokensHigh) + " tokens · " +
+         costRange(e.modelCostLowUsd, e.modelCostHighUsd) + "；数据 " +
+         range(e.searchCallsLow + e.commentPageCallsLow, e.searchCallsHigh + e.commentPageCallsHigh) + " 次 · " +
+         costRange(e.dataCostLowUsd, e.dataCostHighUsd);
+}
+
+Json toJson(const RunEstimate& e) {
+  Json j = Json::object();
+  j["modelCalls"] = e.modelCalls;
+  j["searchCallsLow"] = e.searchCallsLow;
+  j["searchCallsHigh"] = e.searchCallsHigh;
+  j["commentPageCallsLow"] = e.commentPageCallsLow;
+  j["commentPageCallsHigh"] = e.commentPageCallsHigh;
+  j["promptTokensLow"] = jsNumber(e.promptTokensLow);
+  j["promptTokensHigh"] = jsNumber(e.promptTokensHigh);
+  j["completionTokensLow"] = jsNumber(e.completionTokensLow);
+  j["completionTokensHigh"] = jsNumber(e.completionTokensHigh);
+  if (e.modelCostLowUsd) j["modelCostLowUsd"] = jsNumber(*e.modelCostLowUsd);
+  if (e.modelCostHighUsd) j["modelCostHighUsd"] = jsNumber(*e.modelCostHighUsd);
+  if (e.dataCostLowUsd) j["dataCostLowUsd"] = jsNumber(*e.dataCostLowUsd);
+  if (e.dataCostHighUsd) j["dataCostHighUsd"] = jsNumber(*e.dataCostHighUsd);
+  return j;
+}
+
+RunEstimate estimateFromJson(const Json& json) {
+  auto optional = [&](const char* key) -> std::optional<double> {
+    const Json& value = memberOrNull(json, key);
+    if (value.is_number()) return value.get<double>();
+    return std::nullopt;
+  };
+  RunEstimate e;
+  e.modelCalls = static_cast<int>(numberOr(json, "modelCalls"));
+  e.searchCallsLow = static_cast<int>(numberOr(json, "searchCallsLow"));
+  e.searchCallsHigh = static_cast<int>(numberOr(json, "searchCallsHigh"));
+  e.commentPageCallsLow = static_cast<int>(numberOr(json, "commentPageCallsLow"));
+  e.commentPageCallsHigh = static_cast<int>(numberOr(json, "commentPageCallsHigh"));
+  e.promptTokensLow = numberOr(json, "promptTokensLow");
+  e.promptTokensHigh = numberOr(json, "promptTokensHigh");
+  e.completionTokensLow = numberOr(json, "completionTokensLow");
+  e.completionTokensHigh = numberOr(json, "completionTokensHigh");
+  e.modelCostLowUsd = optional("modelCostLowUsd");
+  e.modelCostHighUsd = optional("modelCostHighUsd");
+  e.dataCostLowUsd = optional("dataCostLowUsd");
+  e.dataCostHighUsd = optional("dataCostHighUsd");
+  return e;
+}
+
+}  // namespace zindra

@@ -1,0 +1,86 @@
+// Quotes looked up in the session's own comments: what counts as the same
+// text, where a found quote points, and how the result reads.
+#include <gtest/gtest.h>
+
+#include "research/quote_check.h"
+
+using namespace zindra;
+
+namespace {
+
+CommentRecord comment(const std::string& id, const std::string& videoId, const std::string& text) {
+  CommentRecord c;
+  c.id = id;
+  c.videoId = videoId;
+  c.text = text;
+  return c;
+}
+
+const CommentsByVideo storedComments = {
+    {"v1",
+     {comment("c1", "v1", "Postage to Sabah berapa? 🔥"),
+      comment("c2", "v1", "Caf\u00e9 ready stock ke? Nak order 2 unit")}},  // é precomposed
+    {"v2", {comment("c3", "v2", "Shopee  cheaper\n\nsia"), comment("c4", "v2", "Postage to Sabah berapa? 🔥")}},
+};
+
+}  // namespace
+
+TEST(QuoteCheck, AQuoteIsFoundWhenItIsACommentOrAContiguousPartOfOne) {
+  struct Case {
+    const char* name;
+    std::string quote;
+    std::string ownVideo;  // a digest's video; empty for brief-wide items
+    std::string commentId;  // empty: not found
+    std::string videoId;
+  } cases[] = {
+      {"exact", "Postage to Sabah berapa? 🔥", "", "c1", "v1"},
+      {"extra white space in the quote", "  Postage to   Sabah\tberapa?\u3000🔥 ", "", "c1", "v1"},
+      {"white space runs in the comment", "Shopee cheaper sia", "", "c3", "v2"},
+      {"decomposed against precomposed", "Cafe\u0301 ready stock ke?", "", "c2", "v1"},
+      {"a different emoji", "Postage to Sabah berapa? 😂", "", "", ""},
+      {"letter case counts", "postage to sabah berapa? 🔥", "", "", ""},
+      {"part of a longer comment", "ready stock ke? Nak", "", "c2", "v1"},
+      {"a broken-off word still matches", "eady sto", "", "c2", "v1"},
+      {"own video first", "Postage to Sabah berapa? 🔥", "v2", "c4", "v2"},
+      {"another video's comment", "Shopee cheaper sia", "v1", "c3", "v2"},
+      {"invented", "Free shipping to Sarawak kan?", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    QuoteCheckResult result = checkQuotes({{c.quote, "angles/0", c.ownVideo}}, storedComments);
+    ASSERT_EQ(result.quotes.size(), 1u) << c.name;
+    const QuoteCheck& check = result.quotes[0];
+    EXPECT_EQ(check.found, !c.commentId.empty()) << c.name;
+    EXPECT_EQ(check.commentId.value_or(""), c.commentId) << c.name;
+    EXPECT_EQ(check.videoId.value_or(""), c.videoId) << c.name;
+    EXPECT_EQ(check.text, c.quote) << c.name;  // shown as the brief has it
+  }
+}
+
+TEST(QuoteCheck, PlacesNumberTheReportsListsAndTheResultReadsAsTheCountLine) {
+  AngleItem angle;
+  angle.title = "拍运费";
+  angle.quote = "Postage to Sabah berapa? 🔥";
+  AngleItem noQuote;
+  noQuote.title = "拍开箱";
+  noQuote.quote = "  ";
+  ObstacleItem buy;
+  buy.theme = "运费";
+  buy.quote = "Postage RM50 mahal gila";  // made up
+  ObstacleItem wish;
+  wish.theme = "想看安装";
+  wish.kind = "content";
+  wish.quote = "Shopee cheaper sia";
+  CommentDigest digest;
+  digest.videoId = "v2";
+  digest.commentThemes = {{"比价", 2, "", Json::object()}, {"运费", 1, "Postage to Sabah", Json::object()}};
+
+  auto places = quotePlaces({angle, noQuote}, {wish, buy}, {digest});
+  QuoteCheckResult result = checkQuotes(places, storedComments);
+  EXPECT_EQ(quoteCountText(result), "原话核对：3/4 句在样本评论里");
+  EXPECT_EQ(compactJson(toJson(result)),
+            R"({"found":3,"total":4,"countText":"原话核对：3/4 句在样本评论里","quotes":[)"
+            R"({"text":"Postage to Sabah berapa? 🔥","found":true,"commentId":"c1","videoId":"v1","where":"angles/0"},)"
+            R"({"text":"Shopee cheaper sia","found":true,"commentId":"c3","videoId":"v2","where":"contentWants/0"},)"
+            R"({"text":"Postage RM50 mahal gila","found":false,"where":"obstacles/0","note":"样本评论里没找到这句原话"},)"
+            R"({"text":"Postage to Sabah","found":true,"commentId":"c4","videoId":"v2","where":"digests/0/commentThemes/1"}]})");
+}
