@@ -4,12 +4,31 @@ import type { AngleItem, ObstacleItem } from "./records";
 
 export type CliKind = "grok" | "claude" | "codex";
 
+// `apiKey` and `authorization` carry a key the user has typed into a form and
+// not yet saved; without them the native side reads the stored secret.
 export type BrainChoice =
   | { kind: "demo" }
-  | { kind: "openrouter"; model: string }
+  | { kind: "openrouter"; model: string; apiKey?: string }
   | { kind: "cli"; cli: CliKind };
 
-export type SourceChoice = { kind: "mock" } | { kind: "tikhub" } | { kind: "custom"; url: string };
+export type SourceChoice =
+  | { kind: "mock" }
+  | { kind: "tikhub"; apiKey?: string }
+  | { kind: "custom"; url: string; authorization?: string };
+
+export interface CliFile {
+  name: string;
+  contents: string;
+}
+
+export interface RunCliBrainInput {
+  kind: CliKind;
+  args: string[];
+  files: CliFile[];
+  stdin: string | null;
+  outputFile: string | null;
+  timeoutMs: number;
+}
 
 export interface CliPresence {
   grok: boolean;

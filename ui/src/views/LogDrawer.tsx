@@ -1,4 +1,4 @@
-import type { LogEntry } from "../log";
+import type { LogEntry } from "../features/log/log";
 
 export function LogDrawer({ log }: { log: readonly LogEntry[] }) {
   return (

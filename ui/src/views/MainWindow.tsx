@@ -1,5 +1,5 @@
 import type { Host } from "../host/host";
-import { elapsedResetKey } from "../progress";
+import { elapsedResetKey } from "../features/run/progress";
 import { BriefView } from "./BriefView";
 import { EmptyState } from "./EmptyState";
 import { LogDrawer } from "./LogDrawer";

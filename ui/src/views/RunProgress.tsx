@@ -1,5 +1,5 @@
 import type { ProgressEvent } from "../model/records";
-import { elapsedText, isFollowUp, progressBarPercent, progressSteps } from "../progress";
+import { elapsedText, isFollowUp, progressBarPercent, progressSteps } from "../features/run/progress";
 
 interface Props {
   event: ProgressEvent | null;

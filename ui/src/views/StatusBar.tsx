@@ -1,4 +1,4 @@
-import { elapsedText } from "../progress";
+import { elapsedText } from "../features/run/progress";
 
 interface Props {
   running: boolean;

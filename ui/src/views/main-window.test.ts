@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { createBridge } from "../host/bridge";
 import { DesktopTransport, type DesktopWindow, type NativeReceiver } from "../host/desktop";
 import { createHost } from "../host/host";
-import { settingsKey } from "../settings";
+import { settingsKey } from "../features/settings/settings";
 import { MainWindow } from "./MainWindow";
 
 interface SentMessage {

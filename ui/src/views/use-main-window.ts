@@ -3,10 +3,10 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { failureText } from "../failure";
 import type { Host } from "../host/host";
-import { appendLog, type LogEntry, type LogLevel } from "../log";
+import { appendLog, type LogEntry, type LogLevel } from "../features/log/log";
 import type { BrainChoice, SourceChoice } from "../model/engine";
 import type { Country, ProgressEvent, ResearchSession } from "../model/records";
-import { browserStorage, isDemoDataMode, loadSettings, saveSettings, type UiSettings } from "../settings";
+import { browserStorage, isDemoDataMode, loadSettings, saveSettings, type UiSettings } from "../features/settings/settings";
 
 const demoBrain: BrainChoice = { kind: "demo" };
 const demoSource: SourceChoice = { kind: "mock" };
@@ -88,12 +88,13 @@ export function useMainWindow(host: Host): MainWindowState {
     addLog("info", "开始演示研究（内置马新假样本，不是 TikTok）");
     addLog("info", "脑子：演示");
     try {
-      const run = host.startResearch(
+      const run = host.startCommand(
+        "run_research",
         { keyword, country: settings.country, brain: demoBrain, source: demoSource },
         notice,
       );
       runIdRef.current = run.runId;
-      const finished = await run.session;
+      const finished = await run.result;
       setSession(finished);
       setStatusText(finished.brief.incomplete ? "不完整 brief" : "完成");
     } catch (error) {
@@ -109,7 +110,7 @@ export function useMainWindow(host: Host): MainWindowState {
   const abort = useCallback(() => {
     const runId = runIdRef.current;
     if (runId === null) return;
-    host.abortRun(runId).catch((error: unknown) => addLog("error", failureText(error)));
+    host.call("abort_run", { runId }).catch((error: unknown) => addLog("error", failureText(error)));
   }, [host, addLog]);
 
   const save = useCallback(async () => {

@@ -1,5 +1,5 @@
 // The activity log: the latest lines in memory only, shown newest first.
-import { randomBase36 } from "./ids";
+import { randomBase36 } from "../../ids";
 
 export type LogLevel = "info" | "ok" | "error";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { ProgressEvent } from "./model/records";
+import type { ProgressEvent } from "../../model/records";
 import { elapsedResetKey, elapsedText, isFollowUp, progressBarPercent, progressSteps } from "./progress";
 
 const states = (event: ProgressEvent | null) => progressSteps(event).map((step) => step.state);

@@ -1,7 +1,7 @@
 // The user's choices that are not secret, kept in the web view's local
 // storage as one JSON record and replaced whole on every change.
-import type { CliKind } from "./model/engine";
-import type { Country } from "./model/records";
+import type { CliKind } from "../../model/engine";
+import type { Country } from "../../model/records";
 
 export type BrainKind = "openrouter" | "cli";
 export type HandsKind = "tikhub" | "custom" | "mock";

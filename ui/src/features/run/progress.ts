@@ -1,5 +1,5 @@
 // What the progress panel and the status bar derive from the latest event.
-import type { ProgressEvent, ProgressPhase } from "./model/records";
+import type { ProgressEvent, ProgressPhase } from "../../model/records";
 
 export const progressPhases: readonly { phase: ProgressPhase; label: string }[] = [
   { phase: "expand", label: "扩词" },
