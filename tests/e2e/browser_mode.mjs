@@ -1,42 +1,9 @@
 // Browser mode end to end: `zindra serve` with a throw-away home, driven in
 // Debian's chromium. Usage: node browser_mode.mjs (ZINDRA_BIN names the binary).
-import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { createInterface } from "node:readline";
-import { chromium } from "playwright-core";
+import { check, withServeSession } from "./support.mjs";
 
-const binary = process.env.ZINDRA_BIN;
-const browserPath = process.env.ZINDRA_CHROMIUM ?? "/usr/bin/chromium";
-if (!binary) throw new Error("ZINDRA_BIN must name the zindra binary");
-
-function check(condition, what) {
-  if (!condition) throw new Error(`failed: ${what}`);
-  console.log(`ok: ${what}`);
-}
-
-function startServer(home) {
-  const env = { ...process.env, HOME: home, DBUS_SESSION_BUS_ADDRESS: "unix:path=/nonexistent-zindra-bus" };
-  delete env.XDG_DATA_HOME;
-  const server = spawn(binary, ["serve", "--port", "0", "--no-open"], { env, stdio: ["ignore", "pipe", "inherit"] });
-  const address = new Promise((resolve, reject) => {
-    const lines = createInterface({ input: server.stdout });
-    lines.once("line", (line) => resolve(line.trim()));
-    server.once("exit", (code) => reject(new Error(`zindra serve ended early with ${code}`)));
-    setTimeout(() => reject(new Error("zindra serve printed no address in 30 s")), 30000);
-  });
-  return { server, address };
-}
-
-const home = mkdtempSync(join(tmpdir(), "zindra-e2e-"));
-const { server, address } = startServer(home);
-let browser;
-try {
-  const url = await address;
+await withServeSession(async ({ url, browser }) => {
   check(/^http:\/\/127\.0\.0\.1:\d+\/\?token=[A-Za-z0-9_-]{22,}$/.test(url), `serve printed its address (${url.replace(/token=.*/, "token=…")})`);
-  const args = process.getuid?.() === 0 ? ["--no-sandbox"] : [];
-  browser = await chromium.launch({ executablePath: browserPath, headless: true, args });
   const page = await browser.newPage();
   await page.goto(url);
 
@@ -65,8 +32,4 @@ try {
   await page.getByTestId("market-SG").waitFor();
   const marketClass = (await page.getByTestId("market-SG").getAttribute("class")) ?? "";
   check(marketClass.split(/\s+/).includes("on"), "the market setting survived a reload");
-} finally {
-  await browser?.close();
-  server.kill("SIGTERM");
-  rmSync(home, { recursive: true, force: true });
-}
+});
