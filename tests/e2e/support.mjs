@@ -1,7 +1,7 @@
 // Shared by the browser tests: `zindra serve` with a throw-away home, and
 // Debian's chromium driven by playwright-core. ZINDRA_BIN names the binary.
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
@@ -73,12 +73,14 @@ function isKnownContrast(node) {
   );
 }
 
-// Runs axe-core in the page (injected as a file, so the page's strict
-// content policy does not stand in the way) and fails on any violation but
-// the known contrast pair.
+// Runs axe-core in the page and fails on any violation but the known
+// contrast pair. The source goes in through the debugging protocol, since a
+// script tag would be refused by the page's strict content policy.
 export async function checkAccessibility(page, what) {
-  const axePath = new URL("./node_modules/axe-core/axe.min.js", import.meta.url).pathname;
-  if (!(await page.evaluate(() => "axe" in window))) await page.addScriptTag({ path: axePath });
+  if (!(await page.evaluate(() => "axe" in window))) {
+    const axePath = new URL("./node_modules/axe-core/axe.min.js", import.meta.url);
+    await page.evaluate(readFileSync(axePath, "utf8"));
+  }
   const results = await page.evaluate(() => window.axe.run(document, { resultTypes: ["violations"] }));
   const problems = [];
   for (const violation of results.violations) {
