@@ -1,6 +1,6 @@
 import { useMemo } from "preact/hooks";
-import { renderMarkdown } from "../markdown/render";
-import type { ResearchSession } from "../model/records";
+import { renderMarkdown } from "../../markdown/render";
+import type { ResearchSession } from "../../model/records";
 
 interface Props {
   session: ResearchSession;

@@ -1,4 +1,4 @@
-import type { Country } from "../model/records";
+import type { Country } from "../../model/records";
 
 const markets: readonly { country: Country; label: string }[] = [
   { country: "MY", label: "马来" },
