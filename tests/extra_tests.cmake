@@ -43,6 +43,12 @@ set_tests_properties(mcp_sdk_slow_server PROPERTIES TIMEOUT 120
 # starts a demo research against `zindra serve` through the real bridge.
 add_test(NAME browser_mode_e2e COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/run_browser_e2e.sh)
 set_tests_properties(browser_mode_e2e PROPERTIES TIMEOUT 300 ENVIRONMENT "ZINDRA_BIN=$<TARGET_FILE:zindra>")
+# The first-run setup and the settings sheet in the browser: fake coding-agent
+# tools, a model gateway, and the test MCP server behind an authorisation gate.
+add_test(NAME setup_e2e
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/with_mcp_server.sh
+          ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/run_browser_e2e.sh setup.mjs)
+set_tests_properties(setup_e2e PROPERTIES TIMEOUT 300 ENVIRONMENT "ZINDRA_BIN=$<TARGET_FILE:zindra>")
 
 # The UI's own logic under Vitest (settings, log, the Host's transports, the
 # safe Markdown renderer). The UI build step has installed its packages.
