@@ -95,6 +95,8 @@ export interface ReportVideo {
   likeCount: number;
   commentCount: number;
   likeRate: number;
+  // The video's share address, when the source gave one.
+  url?: string;
 }
 
 export interface LanguageCount {
