@@ -73,6 +73,27 @@ describe("starting a run", () => {
     expect(errors()).toEqual(refusal ? ["没有可用的脑子，研究没启动"] : []);
   });
 
+  it("waits for the brain look-up still in flight instead of refusing, and starts once", async () => {
+    const native = createFakeNative();
+    const presence = deferred<unknown>();
+    native.handle("detect_clis", () => presence.promise);
+    native.handle("get_secret", () => "sk-1");
+    native.handle("expand_word_pack", () => expanded);
+    native.handle("run_research", () => session("r"));
+    const model = createWindowModel(native.host, memoryStorage({ handsKind: "tikhub" }));
+    void model.start();
+    const first = model.run.start("空气炸锅");
+    const second = model.run.start("空气炸锅");
+    presence.resolve({ grok: false, claude: false, codex: false });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(model.run.statusText.value).not.toBe("先配脑子（本机 CLI 或 OpenRouter），或点下面用演示跑一遍");
+    expect(native.calls("expand_word_pack")).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(3000);
+    await Promise.all([first, second]);
+    expect(native.calls("run_research")[0]?.args.brain).toEqual({ kind: "openrouter", model: "" });
+    model.dispose();
+  });
+
   it("runs a demo research through the countdown, logging the brain twice and the countdown thrice", async () => {
     const { native, model, run, lines } = await openWindow();
     run.query.value = " 空气炸锅 ";

@@ -21,6 +21,7 @@ export interface RunDeps {
   log: LogStore;
   history: HistoryStore;
   brainReady: ReadonlySignal<boolean>;
+  brainCheckInFlight?: () => Promise<void> | null;
   openLogDrawer(): void;
   closeHistoryDrawer(): void;
   now?: () => number;
@@ -54,6 +55,9 @@ export function createRunStore(deps: RunDeps) {
 
   let abortHandle: AbortHandle | null = null;
   let pausedForEdit = false;
+  // Set while a start waits for the brain check, so a second Enter meanwhile
+  // starts nothing.
+  let waitingForBrain = false;
   let runningSince = 0;
 
   const current = () => settings.settings.value;
@@ -110,7 +114,14 @@ export function createRunStore(deps: RunDeps) {
   };
 
   const start = async (text: string = query.value, demoForced = false) => {
-    if (running.value) return;
+    if (running.value || waitingForBrain) return;
+    const checking = deps.brainCheckInFlight?.();
+    if (checking) {
+      waitingForBrain = true;
+      await checking;
+      waitingForBrain = false;
+      if (running.value) return;
+    }
     const keyword = text.trim();
     const demoData = demoForced || demoMode();
     const scripted = demoForced || (demoData && !deps.brainReady.value);

@@ -35,6 +35,7 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
     log,
     history,
     brainReady: brain.ready,
+    brainCheckInFlight: brain.inFlight,
     openLogDrawer: () => (overlays.logOpen.value = true),
     closeHistoryDrawer: () => (overlays.historyOpen.value = false),
     ...options,
