@@ -37,3 +37,7 @@ for program in build/release/zindra build/release/zindra-desktop; do
   echo "stripped $(basename "$program"): $(stat -c %s "$dir/stripped") bytes"
 done
 rm -f "$dir/stripped"
+
+# The report from a session's arrival to its paint in headless chromium: the
+# demo session and 200 videos × 500 comments.
+ZINDRA_BIN=build/release/zindra node bench/report_paint.mjs 5
