@@ -1,6 +1,6 @@
 // Browser mode end to end: `zindra serve` with a throw-away home, driven in
-// Debian's chromium as a seller uses it. The demo part needs nothing else;
-// the live part runs when ZINDRA_TEST_MCP_URL names the loopback MCP server
+// Debian's chromium as a seller uses it: demo runs first, then a live run
+// against the loopback MCP server that ZINDRA_TEST_MCP_URL names
 // (tests/scripts/with_mcp_server.sh), with a fake model gateway of its own.
 // Usage: node browser_mode.mjs (ZINDRA_BIN names the binary; ZINDRA_SHOTS, a
 // folder, keeps a screenshot of each state there).
@@ -151,63 +151,82 @@ async function livePart(gateway) {
   await withServeSession(
     async ({ url, browser }) => {
       const page = await browser.newPage({ viewport: { width: 1280, height: 860 } });
-      await page.goto(url);
-      await page.waitForFunction(() => !location.search.includes("token="));
-      await page.evaluate(
-        async ({ mcp }) => {
-          const secret = (key, value) =>
-            fetch("/api/cmd/set_secret", {
-              method: "POST",
-              headers: { "Content-Type": "application/json" },
-              body: JSON.stringify({ key, value }),
-            }).then((response) => response.json());
-          await secret("openrouter_key", "sk-e2e-test");
-          await secret("custom_mcp_auth", "Bearer e2e");
-          localStorage.setItem(
-            "zindra.ui.settings",
-            JSON.stringify({ setupComplete: true, brainKind: "openrouter", handsKind: "custom", customMcpUrl: mcp, country: "MY" }),
-          );
-        },
-        { mcp: mcpUrl },
-      );
-      await page.reload();
-      await page.getByTestId("keyword").waitFor();
-      check((await page.getByTestId("keyword").getAttribute("placeholder")) === "输入中文词，回车开始", "the window is on live data");
-      await page.getByTestId("keyword").fill("空气炸锅");
-      await page.getByTestId("keyword").press("Enter");
       try {
-        await page.getByTestId("brief").waitFor({ timeout: 120000 });
+        await liveRun(page, url, gateway);
       } catch (failure) {
-        await openLog(page);
-        console.log(`status: ${await statusText(page)}\nlog:\n${(await logLines(page)).join("\n")}`);
+        await showState(page);
         throw failure;
       }
-      await page.waitForFunction(
-        () => ["完成", "不完整 brief"].includes(document.querySelector('[data-testid="status-text"]')?.textContent ?? ""),
-        null,
-        { timeout: 120000 },
-      );
-      const report = await page.getByTestId("brief").innerText();
-      await shot(page, "07-live-report");
-      check(!report.includes("演示"), "the live report carries no demo marks");
-      check(report.includes("货到付款"), "the live report is the gateway's brief");
-      check(gateway.asked.length >= 3 && gateway.asked.every((a) => a.authorization === "Bearer sk-e2e-test"), "the gateway was asked with the stored key");
-      await openLog(page);
-      check((await logLines(page)).includes("开始研究（TikHub 真数据）"), "the run started on live data");
-      await checkAccessibility(page, "a live report");
     },
     { ZINDRA_OPENROUTER_BASE: gateway.base },
   );
 }
 
+// What the window said, for a failure's report.
+async function showState(page) {
+  await openLog(page).catch(() => {});
+  const status = await statusText(page).catch(() => "(none)");
+  const log = await logLines(page).catch(() => []);
+  console.log(`status bar: ${status}\nlog, newest first:\n  ${log.join("\n  ")}`);
+}
+
+async function liveRun(page, url, gateway) {
+  await page.goto(url);
+  await page.waitForFunction(() => !location.search.includes("token="));
+  await page.evaluate(
+    async ({ mcp }) => {
+      const secret = (key, value) =>
+        fetch("/api/cmd/set_secret", {
+          method: "POST",
+          headers: { "Content-Type": "application/json" },
+          body: JSON.stringify({ key, value }),
+        }).then((response) => response.json());
+      await secret("openrouter_key", "sk-e2e-test");
+      await secret("custom_mcp_auth", "Bearer e2e");
+      localStorage.setItem(
+        "zindra.ui.settings",
+        JSON.stringify({ setupComplete: true, brainKind: "openrouter", handsKind: "custom", customMcpUrl: mcp, country: "MY" }),
+      );
+    },
+    { mcp: mcpUrl },
+  );
+  await page.reload();
+  await page.getByTestId("keyword").waitFor();
+  check((await page.getByTestId("keyword").getAttribute("placeholder")) === "输入中文词，回车开始", "the window is on live data");
+  // A stop while the expansion's model call is in flight reaches it.
+  gateway.holdWordPack(60000);
+  await page.getByTestId("keyword").fill("空气炸锅");
+  await page.getByTestId("keyword").press("Enter");
+  await page.getByTestId("abort-research").waitFor();
+  await page.waitForTimeout(700);
+  await page.getByTestId("abort-research").click();
+  await waitForStatus(page, "研究已中止。", 20000);
+  check((await page.getByTestId("log-drawer").count()) === 1, "a stop during the expansion ends with 研究已中止。 and the log open");
+  await closeOverlays(page);
+
+  await page.getByTestId("keyword").press("Enter");
+  await page.getByTestId("brief").waitFor({ timeout: 120000 });
+  await page.waitForFunction(
+    () => ["完成", "不完整 brief"].includes(document.querySelector('[data-testid="status-text"]')?.textContent ?? ""),
+    null,
+    { timeout: 120000 },
+  );
+  const report = await page.getByTestId("brief").innerText();
+  await shot(page, "07-live-report");
+  check(!report.includes("演示"), "the live report carries no demo marks");
+  check(report.includes("货到付款"), "the live report is the gateway's brief");
+  check(gateway.asked.length >= 3 && gateway.asked.every((a) => a.authorization === "Bearer sk-e2e-test"), "the gateway was asked with the stored key");
+  await openLog(page);
+  check((await logLines(page)).includes("开始研究（TikHub 真数据）"), "the run started on live data");
+  await checkAccessibility(page, "a live report");
+}
+
+// The live part is part of the test: without the server it fails, never skips.
+check(Boolean(mcpUrl), "ZINDRA_TEST_MCP_URL names the loopback MCP server (run under tests/scripts/with_mcp_server.sh)");
 await withServeSession(demoPart);
-if (mcpUrl) {
-  const gateway = await startFakeOpenRouter();
-  try {
-    await livePart(gateway);
-  } finally {
-    await gateway.close();
-  }
-} else {
-  console.log("note: ZINDRA_TEST_MCP_URL is not set; run under tests/scripts/with_mcp_server.sh for the live part");
+const gateway = await startFakeOpenRouter();
+try {
+  await livePart(gateway);
+} finally {
+  await gateway.close();
 }

@@ -1,7 +1,8 @@
 // A stand-in for the hosted model gateway on loopback, for the live browser
 // test: it answers chat completions with fixed answers of the shape each
 // prompt asks for (word pack, comment digest, brief, follow-up), told apart
-// by the prompts' own marker words, and counts what it was asked.
+// by the prompts' own marker words, and counts what it was asked. Setting
+// `holdWordPack` (ms) holds the next word-pack answer back that long.
 import { createServer } from "node:http";
 
 const keywordMarker = "中文词：";
@@ -48,6 +49,7 @@ function answerFor(system, user) {
 
 export async function startFakeOpenRouter() {
   const asked = [];
+  const state = { holdWordPack: 0 };
   const server = createServer((request, response) => {
     let body = "";
     request.on("data", (chunk) => (body += chunk));
@@ -62,15 +64,27 @@ export async function startFakeOpenRouter() {
       asked.push({ authorization: request.headers.authorization, system, user });
       const answer = answerFor(system, user);
       const content = typeof answer === "string" ? answer : JSON.stringify(answer);
-      response
-        .writeHead(200, { "Content-Type": "application/json" })
-        .end(JSON.stringify({ choices: [{ message: { role: "assistant", content } }] }));
+      const hold = Array.isArray(answer?.terms) ? state.holdWordPack : 0;
+      if (hold > 0) state.holdWordPack = 0;
+      const timer = setTimeout(() => {
+        if (response.destroyed) return;
+        response
+          .writeHead(200, { "Content-Type": "application/json" })
+          .end(JSON.stringify({ choices: [{ message: { role: "assistant", content } }] }));
+      }, hold);
+      response.on("close", () => clearTimeout(timer));
     });
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   return {
     base: `http://127.0.0.1:${server.address().port}`,
     asked,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    holdWordPack(ms) {
+      state.holdWordPack = ms;
+    },
+    close: () => {
+      server.closeAllConnections();
+      return new Promise((resolve) => server.close(resolve));
+    },
   };
 }

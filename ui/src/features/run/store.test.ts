@@ -153,6 +153,17 @@ describe("starting a run", () => {
     expect(run.statusText.value).toBe("不完整 brief");
   });
 
+  it("keeps the market a start began with when the switch is used during its countdown", async () => {
+    const { native, model, run } = await openWindow();
+    const started = run.start("空气炸锅");
+    await vi.advanceTimersByTimeAsync(1000);
+    model.settings.update({ country: "SG" });
+    await vi.advanceTimersByTimeAsync(2000);
+    await started;
+    expect(native.calls("run_research")[0]?.args.country).toBe("MY");
+    expect(model.settings.settings.value.country).toBe("SG");
+  });
+
   it("pauses for editing; a chip switched off and Enter search only the kept terms, in the newly chosen market", async () => {
     const { native, model, run, lines } = await openWindow();
     const started = run.start("空气炸锅");

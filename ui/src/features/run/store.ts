@@ -96,9 +96,16 @@ export function createRunStore(deps: RunDeps) {
     return history.record(finished);
   };
 
-  const researchStep = async (pack: WordPack, handle: AbortHandle, demoData = demoMode(), scripted = false) => {
+  // A start passes the market it began with: the switch stays usable during
+  // the run without moving it. A resume searches the market chosen now.
+  const researchStep = async (
+    pack: WordPack,
+    handle: AbortHandle,
+    country = current().country,
+    demoData = demoMode(),
+    scripted = false,
+  ) => {
     const brain = await chooseBrain(host, current(), log, scripted);
-    const { country } = current();
     const finished = await handle.follow(
       host.startCommand(
         "run_research",
@@ -137,6 +144,7 @@ export function createRunStore(deps: RunDeps) {
     }
     if (demoForced && !demoMode()) settings.update({ handsKind: "mock" });
 
+    const { country } = current();
     batch(() => {
       query.value = keyword;
       session.value = null;
@@ -157,7 +165,7 @@ export function createRunStore(deps: RunDeps) {
       );
       const brain = await chooseBrain(host, current(), log, scripted);
       const pack = await handle.follow(
-        host.startCommand("expand_word_pack", { keyword, country: current().country, brain }, notice),
+        host.startCommand("expand_word_pack", { keyword, country, brain }, notice),
       );
       batch(() => {
         wordPack.value = pack;
@@ -175,7 +183,7 @@ export function createRunStore(deps: RunDeps) {
         return;
       }
       // The pack as shown now: chips switched off during the countdown count.
-      await researchStep(wordPack.value ?? pack, handle, demoData, scripted);
+      await researchStep(wordPack.value ?? pack, handle, country, demoData, scripted);
     } catch (failure) {
       countdown.value = null;
       fail(failure);
