@@ -101,6 +101,20 @@ await withServeSession(async ({ url, browser }) => {
   await page.screenshot({ path: "/tmp/zindra-report-wide-ranks.png" });
   await checkAccessibility(page, "the report");
 
+  // A follow-up: the question and the answer join the report as a thread.
+  await page.getByTestId("follow-up").fill("东马运费怎么拍？");
+  await page.getByTestId("follow-up").press("Enter");
+  await report.locator(".thread .bubble.assistant").waitFor({ timeout: 120000 });
+  const speakers = await report.locator(".thread .bubble-who").allInnerTexts();
+  check(speakers.join(" ") === "你 Zindra", `the follow-up thread shows who spoke (${speakers.join(" / ")})`);
+  check(
+    (await report.locator(".thread .bubble.user .rich").innerText()) === "东马运费怎么拍？",
+    "the question is shown as asked",
+  );
+  await report.locator(".thread").scrollIntoViewIfNeeded();
+  await page.screenshot({ path: "/tmp/zindra-report-thread.png" });
+  await checkAccessibility(page, "the report with a follow-up");
+
   await page.setViewportSize({ width: 700, height: 900 });
   check((await statColumns(page)) === 2, "the figures stand in two columns in a 700px window");
   await report.locator(".report-stats").scrollIntoViewIfNeeded();
