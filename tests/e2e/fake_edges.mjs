@@ -31,11 +31,17 @@ export const gatewayModels = [
   model("anthropic/claude-e2e", "Anthropic: Claude E2E", 0.000003, 0.000015),
 ];
 
-// Answers the two model lists for one key; every list request is recorded.
+// Answers the two model lists for one key, every list request recorded, and
+// chat completions with an empty JSON object: a brain that knows nothing, so
+// each research step falls back to what the data alone gives.
 export async function startModelGateway(key) {
   const requests = [];
   const server = createServer((incoming, response) => {
     const url = new URL(incoming.url, "http://gateway");
+    if (url.pathname === "/api/v1/chat/completions") {
+      incoming.resume();
+      return answerJson(response, 200, { choices: [{ message: { role: "assistant", content: "{}" } }] });
+    }
     if (!url.pathname.startsWith("/api/v1/models")) return answerJson(response, 404, { error: { message: "not here" } });
     requests.push({ path: url.pathname, authorization: incoming.headers.authorization ?? "" });
     if (incoming.headers.authorization !== `Bearer ${key}`) {

@@ -139,6 +139,21 @@ try {
         "the settings name OpenRouter, its model and the custom server",
       );
       check(!saved.includes(openrouterKey) && !saved.includes("e2e-mcp-token"), "no key went into local storage");
+
+      // A research now runs on the custom server and the gateway's brain.
+      // The window looks the brain up again once the sheet closes.
+      await testId("demo-run").waitFor({ state: "detached" });
+      await testId("start-research").click();
+      // The report view, or the brief while the window still shows that.
+      const shown = page.locator('[data-testid="report"], [data-testid="brief"]').first();
+      await page.waitForFunction(
+        () => ["完成", "不完整 brief"].includes(document.querySelector('[data-testid="status-text"]')?.textContent ?? ""),
+        null,
+        { timeout: 180000 },
+      );
+      await shoot(page, "live-report");
+      const shownText = await shown.innerText();
+      check(shownText.includes("空气炸锅") && !shownText.includes("演示"), "a research then runs on the custom server, without demo marks");
     },
     { ZINDRA_OPENROUTER_BASE: gateway.base },
   );

@@ -46,7 +46,7 @@ function BrainStep({ store, services }: { store: SetupStore; services: WindowSer
   return (
     <>
       <p class="kicker">1 / 2</p>
-      <h1>模型</h1>
+      <h1 tabIndex={-1}>模型</h1>
       <p class="setup-copy">本机 CLI 只负责写 brief。TikTok 真数据下一页贴 TikHub Key。只配 CLI 不配 TikHub，结果仍是假样本。</p>
       <BrainPicker
         host={services.host}
@@ -87,7 +87,7 @@ function HandsStep({ store, services }: { store: SetupStore; services: WindowSer
   return (
     <>
       <p class="kicker">2 / 2</p>
-      <h1>TikTok 数据</h1>
+      <h1 tabIndex={-1}>TikTok 数据</h1>
       <p class="setup-copy">推荐 TikHub。没有 Key 可以先看演示——模型再真也是在读假评论。</p>
       <SourceForm
         host={services.host}
@@ -140,9 +140,21 @@ export function FirstRunSetup({ services, onFinish }: FirstRunSetupProps) {
   }, [store]);
 
   const step = store.step.value;
+  // The button that led to the next step is gone; the keyboard continues
+  // from the new step's heading.
+  const card = useRef<HTMLElement>(null);
+  const firstStep = useRef(true);
+  useEffect(() => {
+    if (firstStep.current) {
+      firstStep.current = false;
+      return;
+    }
+    card.current?.querySelector<HTMLElement>("h1")?.focus();
+  }, [step]);
+
   return (
     <main class="setup" data-testid="setup">
-      <section class="setup-card" data-step={step}>
+      <section class="setup-card" data-step={step} ref={card}>
         {step === "welcome" && <Welcome store={store} probing={services.probe.probing.value} />}
         {step === "brain" && <BrainStep store={store} services={services} />}
         {step === "hands" && <HandsStep store={store} services={services} />}
