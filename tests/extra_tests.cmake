@@ -58,7 +58,8 @@ set_tests_properties(setup_e2e PROPERTIES TIMEOUT 300 ENVIRONMENT "ZINDRA_BIN=$<
 add_test(NAME report_e2e COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/run_browser_e2e.sh report.mjs)
 set_tests_properties(report_e2e PROPERTIES TIMEOUT 300 ENVIRONMENT "ZINDRA_BIN=$<TARGET_FILE:zindra>")
 
-# The UI's own logic under Vitest (settings, log, the Host's transports, the
-# safe Markdown renderer). The UI build step has installed its packages.
+# The UI's own logic under Vitest (the stores, the Host's transports, the
+# views, the report drawn as text only). The UI build step has installed its
+# packages.
 add_test(NAME ui_unit COMMAND npm --prefix ${CMAKE_CURRENT_SOURCE_DIR}/ui test --silent)
 set_tests_properties(ui_unit PROPERTIES TIMEOUT 300)

@@ -69,7 +69,7 @@ async function demoPart({ url, browser }) {
   check(true, 'the pack bar counts down from "3s 后搜索"');
   await shot(page, "02-countdown");
   await checkAccessibility(page, "a running research with its word pack");
-  await page.getByTestId("brief").waitFor({ timeout: 60000 });
+  await page.getByTestId("report").waitFor({ timeout: 60000 });
   await waitForStatus(page, "完成");
   await openLog(page);
   const countdown = (await logLines(page)).filter((line) => line.startsWith("词包可改"));
@@ -124,7 +124,7 @@ async function demoPart({ url, browser }) {
 
   // 5. A reload opens on the newest run: the one just questioned.
   await page.reload();
-  await page.getByTestId("brief").waitFor();
+  await page.getByTestId("report").waitFor();
   await waitForStatus(page, "本地历史 · 演示数据 · 追问不重新搜");
   check((await page.getByTestId("keyword").inputValue()) === "空气炸锅", "after a reload the window shows the newest run");
   check(
@@ -138,7 +138,7 @@ async function demoPart({ url, browser }) {
   await page.getByRole("button", { name: "删除 风扇" }).click();
   const drawer = await page.getByTestId("history-drawer").innerText();
   check(drawer === "还没有留下研究。跑完一场会自动写在这儿，不用点存储。", "the emptied history says so");
-  check((await page.getByTestId("brief").count()) === 1, "the shown report stays after its run was deleted");
+  check((await page.getByTestId("report").count()) === 1, "the shown report stays after its run was deleted");
   await page.reload();
   await page.getByTestId("empty-state").waitFor();
   check(true, "after a reload with an empty history the window is empty");
@@ -205,13 +205,13 @@ async function liveRun(page, url, gateway) {
   await closeOverlays(page);
 
   await page.getByTestId("keyword").press("Enter");
-  await page.getByTestId("brief").waitFor({ timeout: 120000 });
+  await page.getByTestId("report").waitFor({ timeout: 120000 });
   await page.waitForFunction(
     () => ["完成", "不完整 brief"].includes(document.querySelector('[data-testid="status-text"]')?.textContent ?? ""),
     null,
     { timeout: 120000 },
   );
-  const report = await page.getByTestId("brief").innerText();
+  const report = await page.getByTestId("report").innerText();
   await shot(page, "07-live-report");
   check(!report.includes("演示"), "the live report carries no demo marks");
   check(report.includes("货到付款"), "the live report is the gateway's brief");

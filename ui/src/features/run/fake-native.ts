@@ -5,7 +5,8 @@ import { createBridge } from "../../host/bridge";
 import type { CommandName } from "../../host/commands";
 import { DesktopTransport, type DesktopWindow, type NativeReceiver } from "../../host/desktop";
 import { createHost, type Host } from "../../host/host";
-import type { ProgressEvent } from "../../model/records";
+import type { ProgressEvent, ResearchSession } from "../../model/records";
+import { reportModel } from "../report/fixtures";
 
 export interface SentCommand {
   id: number;
@@ -50,6 +51,8 @@ export function createFakeNative(): FakeNative {
     ["abort_run", () => null],
     ["probe_source", () => mockProbe],
     ["ui_ready", () => null],
+    // A report whose verdict names the session it was made for.
+    ["report_model", (args) => reportModel({ verdict: (args.session as ResearchSession).id })],
   ]);
   const win: DesktopWindow = {};
   const transport = new DesktopTransport(

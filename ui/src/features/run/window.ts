@@ -5,6 +5,7 @@ import { computed, effect, untracked } from "@preact/signals";
 import type { Host } from "../../host/host";
 import { createHistoryStore } from "../history/store";
 import { createLogStore } from "../log/store";
+import { createReportStore } from "../report/store";
 import { isDemoDataMode, type SettingsStorage } from "../settings/settings";
 import { createSettingsStore } from "../settings/store";
 import { createSourceProbe } from "../source-probe/store";
@@ -41,6 +42,9 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
     ...options,
   });
 
+  // The shown session's report model, fetched once per session shown.
+  const report = createReportStore(host, run.session);
+
   const services: WindowServices = {
     host,
     settings,
@@ -67,6 +71,7 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
     overlays,
     ticker,
     run,
+    report,
     services,
 
     // The setup's way out: the window, with a word to try.
@@ -102,6 +107,7 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
     dispose() {
       for (const stop of disposers.splice(0)) stop();
       ticker.stop();
+      report.dispose();
     },
 
     demoMode: () => isDemoDataMode(read()),

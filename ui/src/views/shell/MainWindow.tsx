@@ -3,12 +3,12 @@ import { brainLabel } from "../../features/run/brain";
 import type { WindowModel } from "../../features/run/window";
 import { HistoryDrawer } from "../history/HistoryDrawer";
 import { LogDrawer } from "../log/LogDrawer";
+import { ReportPane } from "../report/ReportPane";
 import { EmptyState } from "../run/EmptyState";
 import { PackBar } from "../run/PackBar";
 import { RunProgress } from "../run/RunProgress";
 import { StatusBar } from "../run/StatusBar";
 import { SettingsSheet } from "../settings/SettingsSheet";
-import { BriefView } from "./BriefView";
 import { Toolbar } from "./Toolbar";
 
 function idleStatus(statusText: string | null, demoMode: boolean, brainReady: boolean): string {
@@ -73,7 +73,7 @@ export function MainWindow({ model }: { model: WindowModel }) {
             slowCli={runKind === "cli"}
           />
         )}
-        {session && <BriefView session={session} dim={running} />}
+        {session && <ReportPane store={model.report} dim={running} onOpenVideo={model.services.host.openExternal} />}
         {!session && !running && (
           <EmptyState run={run} demoMode={demoMode} brainReady={brainReady} newest={runs[0] ?? null} />
         )}

@@ -160,7 +160,7 @@ describe("the main window", () => {
       model.run.running.value = true;
       model.run.progress.value = { phase: "digest", message: "正在摘要", current: 1, total: 10 };
     });
-    expect(find("brief")?.className).toContain("dim");
+    expect(find("report")?.className).toContain("dim");
     const drawn: string[] = [];
     const previous = options.diffed;
     options.diffed = (vnode: VNode) => {
@@ -207,13 +207,14 @@ describe("the main window", () => {
     act(() => findAll("history-item")[1]!.click());
     expect(find("history-drawer")).toBeNull();
     expect(model.settings.settings.value.country).toBe("SG");
-    expect(find("brief")?.textContent).toBe("a");
+    await settle();
+    expect(find("report")?.querySelector("h1")?.textContent).toBe("a");
 
     click("history-toggle");
     act(() => findAll("history-delete")[0]!.click());
     act(() => findAll("history-delete")[0]!.click());
     expect(find("history-drawer")?.textContent).toBe("还没有留下研究。跑完一场会自动写在这儿，不用点存储。");
-    expect(find("brief")?.textContent).toBe("a");
+    expect(find("report")?.querySelector("h1")?.textContent).toBe("a");
 
     click("log-toggle");
     expect(find("log-drawer")).not.toBeNull();
