@@ -2,7 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
 #include <iostream>
+
+#include "app/terminal_text.h"
 
 #include "bridge/dispatcher.h"
 #include "bridge/host_commands.h"
@@ -21,7 +25,9 @@ int runCmdCommand(const CmdCommandOptions& options) {
   try {
     args = parseJson(options.argsJson);
   } catch (const std::exception& e) {
-    std::cerr << "invalid arguments for command " << options.name << ": not JSON (" << e.what() << ")\n";
+    std::cerr << forOutput(STDERR_FILENO,
+                           "invalid arguments for command " + options.name + ": not JSON (" + e.what() + ")")
+              << "\n";
     return 1;
   }
   CommandTable table;
@@ -29,10 +35,10 @@ int runCmdCommand(const CmdCommandOptions& options) {
   Dispatcher dispatcher(std::move(table));
   CommandOutcome outcome = dispatcher.call(options.name, args);
   if (auto* error = std::get_if<CommandError>(&outcome)) {
-    std::cerr << error->text << "\n";
+    std::cerr << forOutput(STDERR_FILENO, error->text) << "\n";
     return 1;
   }
-  std::cout << compactJson(std::get<Json>(outcome)) << "\n";
+  std::cout << forOutput(STDOUT_FILENO, compactJson(std::get<Json>(outcome))) << "\n";
   return 0;
 }
 

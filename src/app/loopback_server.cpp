@@ -1,5 +1,6 @@
 #include "app/loopback_server.h"
 
+#include <fcntl.h>
 #include <httplib.h>
 #include <sys/socket.h>
 
@@ -10,6 +11,7 @@
 
 #include "app/content_policy.h"
 #include "app/event_stream_hub.h"
+#include "app/guarded_http_server.h"
 #include "app/launch_token.h"
 #include "app/request_gate.h"
 #include "app/ui_assets.h"
@@ -23,9 +25,6 @@ namespace zindra {
 namespace {
 
 constexpr auto pingInterval = std::chrono::seconds(15);
-// Every open page holds one thread with its event stream and every running
-// command one more (a research run can take minutes).
-constexpr std::size_t serverThreads = 32;
 // An archive of many saved runs is the largest body the UI sends.
 constexpr std::size_t maxBodyBytes = 256u << 20;
 constexpr char plainText[] = "text/plain; charset=utf-8";
@@ -50,11 +49,6 @@ Json envelope(const CommandOutcome& outcome) {
   return Json{{"ok", true}, {"value", std::get<Json>(outcome)}};
 }
 
-int bindLoopback(httplib::Server& server, int port) {
-  if (port == 0) return server.bind_to_any_port("127.0.0.1");
-  return server.bind_to_port("127.0.0.1", port) ? port : -1;
-}
-
 }  // namespace
 
 struct LoopbackServer::State {
@@ -68,7 +62,7 @@ struct LoopbackServer::State {
   // Declared first, gone last: the dispatcher's workers publish into it.
   EventStreamHub events;
   std::string token = newLaunchToken();
-  httplib::Server http;
+  GuardedHttpServer http;
   int port = -1;
   std::unique_ptr<RequestGate> gate;
   std::atomic<int> commandsRunning{0};
@@ -83,8 +77,9 @@ LoopbackServer::State::State(int requestedPort) {
   http.set_socket_options([](socket_t socket) {
     int yes = 1;
     setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    fcntl(socket, F_SETFD, FD_CLOEXEC);
   });
-  port = bindLoopback(http, requestedPort);
+  port = http.bindLoopback(requestedPort);
   if (port <= 0) throw std::runtime_error("端口 " + std::to_string(requestedPort) + " 用不了（可能已被占用）。");
   gate = std::make_unique<RequestGate>(port, token);
 
@@ -99,7 +94,6 @@ LoopbackServer::State::State(int requestedPort) {
 }
 
 void LoopbackServer::State::route() {
-  http.new_task_queue = [] { return new httplib::ThreadPool(serverThreads); };
   http.set_payload_max_length(maxBodyBytes);
   // Short, so that stopping does not wait long for idle browser connections.
   http.set_keep_alive_timeout(1);

@@ -4,16 +4,20 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <unistd.h>
 
 #include "app/interrupts.h"
 #include "app/terminal_progress.h"
+#include "app/terminal_text.h"
 #include "bridge/engine_parts.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "host/atomic_file.h"
 #include "host/curl_http_client.h"
+#include "host/file_store_error.h"
 #include "research/run.h"
 
 namespace zindra {
@@ -36,11 +40,19 @@ BrainSetting brainSettingOf(const ResearchCommandOptions& options) {
   return setting;
 }
 
-bool writeText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  return static_cast<bool>(out);
+// Empty, or why the brief could not be written. A folder that is not there
+// is not made: on the command line that is more often a typing slip than a
+// wish.
+std::string writeBrief(const std::string& path, const std::string& markdown) {
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code error;
+  if (!folder.empty() && !std::filesystem::is_directory(folder, error)) return "没有文件夹 " + folder.string();
+  try {
+    writeFileAtomically(path, markdown);
+  } catch (const FileStoreError& failure) {
+    return failure.what();
+  }
+  return {};
 }
 
 }  // namespace
@@ -97,22 +109,20 @@ int runResearchCommand(const ResearchCommandOptions& options) {
     });
   } catch (...) {
     progress.finish();
-    std::cerr << userMessage(std::current_exception()) << "\n";
+    std::cerr << forOutput(STDERR_FILENO, userMessage(std::current_exception())) << "\n";
     return 1;
   }
   progress.finish();
 
   const std::string& markdown = session.brief.markdown;
-  if (options.json) {
-    std::cout << prettyJson(toJson(session)) << "\n";
-  } else {
-    std::cout << markdown;
-  }
+  std::cout << forOutput(STDOUT_FILENO, options.json ? prettyJson(toJson(session)) + "\n" : markdown);
   std::cout.flush();
 
-  if (!options.outFile.empty() && !writeText(options.outFile, markdown)) {
-    std::cerr << "zindra research: 写不了文件 " << options.outFile << "\n";
-    return 1;
+  if (!options.outFile.empty()) {
+    if (std::string failure = writeBrief(options.outFile, markdown); !failure.empty()) {
+      std::cerr << forOutput(STDERR_FILENO, "zindra research: 写不了文件 " + options.outFile + "（" + failure + "）") << "\n";
+      return 1;
+    }
   }
   return session.brief.incomplete ? 4 : 0;
 }

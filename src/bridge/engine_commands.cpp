@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "host/curl_http_client.h"
+#include "host/host_shutdown.h"
 #include "report/report_model.h"
 #include "research/run.h"
 #include "research/word_pack.h"
@@ -47,11 +48,14 @@ class RunRegistry {
   std::map<std::string, std::shared_ptr<CancelToken>> runs_;
 };
 
-// Holds a run id registered for as long as its command runs.
+// Holds a run id registered for as long as its command runs. The host's
+// shutdown stops the run as its own stop would.
 class RegisteredRun {
  public:
   RegisteredRun(RunRegistry& registry, std::optional<std::string> runId) : registry_(registry), runId_(std::move(runId)) {
-    if (runId_) token_ = registry_.start(*runId_);
+    if (!runId_) return;
+    token_ = registry_.start(*runId_);
+    shutdown_.emplace(&hostShutdown(), [token = token_] { token->fire(); });
   }
   ~RegisteredRun() {
     if (runId_) registry_.finish(*runId_);
@@ -64,6 +68,7 @@ class RegisteredRun {
   RunRegistry& registry_;
   std::optional<std::string> runId_;
   std::shared_ptr<CancelToken> token_;
+  std::optional<CancelCallback> shutdown_;
 };
 
 // An engine command fails with the one line the user sees.

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/errors.h"
+#include "host/curl_sockets.h"
 #include "host/http_syntax.h"
 #include "host/request_url.h"
 #include "host/response_head.h"
@@ -209,6 +210,7 @@ HttpResponse CurlHttpClient::fetch(const HttpRequest& request, Signal signal) {
   std::string rawBody;
   Transfer transfer;
   CURL* easy = transfer.easy();
+  openSocketsCloseOnExec(easy);
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
