@@ -21,7 +21,7 @@ int runCmdCommand(const CmdCommandOptions& options) {
   try {
     args = parseJson(options.argsJson);
   } catch (const std::exception& e) {
-    std::cerr << "invalid arguments for command " << options.name << ": not JSON (" << e.what() << ")\n";
+    std::cerr << "invalid arguments for command " << options.name << ": not JSON\n";
     return 1;
   }
   CommandTable table;
