@@ -28,6 +28,10 @@ tests/scripts/with_mcp_server.sh bash -c '
     time build/release/zindra research 空气炸锅 --source custom --mcp-url "$ZINDRA_TEST_MCP_URL" >/dev/null 2>&1
   done'
 
+# Peak memory against answers that never stop (100 MB bodies, an endless
+# event stream): the 32 MB body limit keeps the process near it.
+"$dir/hostile_bench" build/release/zindra
+
 # The desktop window against a bare web view: start-up and memory.
 bench/desktop_startup.sh "$dir" 5
 

@@ -24,10 +24,8 @@ int runCmdCommand(const CmdCommandOptions& options) {
   Json args;
   try {
     args = parseJson(options.argsJson);
-  } catch (const std::exception& e) {
-    std::cerr << forOutput(STDERR_FILENO,
-                           "invalid arguments for command " + options.name + ": not JSON (" + e.what() + ")")
-              << "\n";
+  } catch (const std::exception&) {
+    std::cerr << forOutput(STDERR_FILENO, "invalid arguments for command " + options.name + ": not JSON") << "\n";
     return 1;
   }
   CommandTable table;

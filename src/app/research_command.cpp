@@ -95,18 +95,17 @@ int runResearchCommand(const ResearchCommandOptions& options) {
   CurlHttpClient http;
   ResearchSession session;
   try {
-    SourceSetting sourceSetting{.kind = options.source, .url = options.mcpUrl};
-    OpenedSource opened = openSourceFor(sourceSetting, http);
-    auto brain = makeBrain(brainSettingOf(options), http);
-    session = runResearch(ResearchOptions{
-        .country = options.market,
-        .keyword = keyword,
-        .wordPack = std::nullopt,
-        .source = *opened.source,
-        .brain = *brain,
-        .signal = &stop,
-        .onProgress = [&](const ProgressEvent& event) { progress.show(event); },
-    });
+    session = researchWith(
+        RunSettings{
+            .country = options.market,
+            .keyword = keyword,
+            .wordPack = std::nullopt,
+            .source = SourceSetting{.kind = options.source, .url = options.mcpUrl},
+            .brain = brainSettingOf(options),
+            .signal = &stop,
+            .onProgress = [&](const ProgressEvent& event) { progress.show(event); },
+        },
+        http);
   } catch (...) {
     progress.finish();
     std::cerr << forOutput(STDERR_FILENO, userMessage(std::current_exception())) << "\n";

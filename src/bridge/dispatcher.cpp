@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "core/errors.h"
+
 namespace zindra {
 
 namespace {
@@ -10,7 +12,7 @@ CommandOutcome runHandler(const Command& command, const Json& args) {
   try {
     return command.handler(args);
   } catch (const std::exception& e) {
-    return CommandError{e.what()};
+    return CommandError{failureText(e)};
   } catch (...) {
     return CommandError{"unknown failure"};
   }

@@ -107,20 +107,20 @@ void addEngineCommands(CommandTable& table, EventSink events) {
     if (!packJson.empty()) wordPack = wordPackFromJson(packJson);
     RegisteredRun run(*registry, runId);
     CurlHttpClient http;
-    OpenedSource opened = openSourceFor(sourceSettingFromJson(args.optionalObject("source")), http);
-    auto brain = makeBrain(brainSettingFromJson(args.optionalObject("brain")), http);
-    ResearchSession session = runResearch(ResearchOptions{
-        .country = country,
-        .keyword = keyword,
-        .wordPack = std::move(wordPack),
-        .source = *opened.source,
-        .brain = *brain,
-        .signal = run.signal(),
-        .onProgress =
-            [&](const ProgressEvent& event) {
-              if (events) events("progress", Json{{"runId", runId}, {"event", toJson(event)}});
-            },
-    });
+    ResearchSession session = researchWith(
+        RunSettings{
+            .country = country,
+            .keyword = keyword,
+            .wordPack = std::move(wordPack),
+            .source = sourceSettingFromJson(args.optionalObject("source")),
+            .brain = brainSettingFromJson(args.optionalObject("brain")),
+            .signal = run.signal(),
+            .onProgress =
+                [&](const ProgressEvent& event) {
+                  if (events) events("progress", Json{{"runId", runId}, {"event", toJson(event)}});
+                },
+        },
+        http);
     return toJson(session);
   });
 

@@ -3,6 +3,9 @@
 #include "brains/brain_factory.h"
 #include "bridge/host_cli_brain.h"
 #include "bridge/stored_keys.h"
+#include "core/errors.h"
+#include "research/run.h"
+#include "research/word_pack.h"
 
 namespace zindra {
 
@@ -52,7 +55,7 @@ std::unique_ptr<Brain> makeBrain(const BrainSetting& setting, HttpClient& http) 
   return createBrain(config);
 }
 
-OpenedSource openSourceFor(const SourceSetting& setting, HttpClient& http) {
+OpenedSource openSourceFor(const SourceSetting& setting, HttpClient& http, Signal signal) {
   SourceConfig config;
   config.kind = setting.kind;
   if (setting.kind == "tikhub") {
@@ -61,7 +64,28 @@ OpenedSource openSourceFor(const SourceSetting& setting, HttpClient& http) {
     config.url = setting.url;
     config.authorization = setting.authorization ? *setting.authorization : storedKey("custom_mcp_auth");
   }
-  return openSource(config, http);
+  return openSource(config, http, signal);
+}
+
+ResearchSession researchWith(const RunSettings& settings, HttpClient& http) {
+  OpenedSource opened;
+  try {
+    opened = openSourceFor(settings.source, http, settings.signal);
+  } catch (const AbortError&) {
+    WordPack pack = settings.wordPack ? *settings.wordPack : simpleWordPack(settings.keyword, settings.country);
+    return briefWithoutVideos(settings.country, settings.keyword, pack, {"连接数据源时停止", "还没搜到视频"},
+                              settings.source.kind);
+  }
+  auto brain = makeBrain(settings.brain, http);
+  return runResearch(ResearchOptions{
+      .country = settings.country,
+      .keyword = settings.keyword,
+      .wordPack = settings.wordPack,
+      .source = *opened.source,
+      .brain = *brain,
+      .signal = settings.signal,
+      .onProgress = settings.onProgress,
+  });
 }
 
 }  // namespace zindra

@@ -9,6 +9,7 @@
 #include "core/brain.h"
 #include "core/http.h"
 #include "core/json.h"
+#include "core/records.h"
 #include "sources/open_source.h"
 
 namespace zindra {
@@ -37,6 +38,22 @@ SourceSetting sourceSettingFromJson(const Json& json);
 std::unique_ptr<Brain> makeBrain(const BrainSetting& setting, HttpClient& http);
 
 // Opens the source (handshake and probe for live ones); `http` must outlive it.
-OpenedSource openSourceFor(const SourceSetting& setting, HttpClient& http);
+OpenedSource openSourceFor(const SourceSetting& setting, HttpClient& http, Signal signal = nullptr);
+
+struct RunSettings {
+  std::string country;
+  std::string keyword;
+  std::optional<WordPack> wordPack;  // absent: the brain expands the keyword
+  SourceSetting source;
+  BrainSetting brain;
+  Signal signal = nullptr;
+  ProgressFn onProgress;
+};
+
+// A whole research run as the window and the terminal start it: the source
+// opened, the brain made, the run. The signal reaches the source's handshake
+// too, and a stop there still ends in an incomplete brief with nothing
+// gathered. `http` must outlive the call.
+ResearchSession researchWith(const RunSettings& settings, HttpClient& http);
 
 }  // namespace zindra

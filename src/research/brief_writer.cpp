@@ -171,16 +171,11 @@ std::vector<ObstacleItem> normaliseObstacles(const Json& obstacles, double defau
   return items;
 }
 
-Brief writeBrief(Brain& brain, const std::string& country, const std::string& keyword,
-                 const std::vector<VideoRecord>& videos, const CommentsByVideo& commentsByVideo,
-                 const std::vector<CommentDigest>& digests, bool incomplete, const std::vector<std::string>& gaps,
-                 const std::string& dataMode, Signal signal) {
-  const std::string answerText =
-      brain.complete(briefSystemPrompt(dataMode),
-                     briefUserMessage(country, keyword, videos, commentsByVideo, digests, incomplete, gaps, dataMode),
-                     signal);
-  const Json answer = extractJsonObject(answerText);
+namespace {
 
+Brief briefFromAnswer(const Json& answer, const std::string& country, const std::string& keyword,
+                      const std::vector<VideoRecord>& videos, const CommentsByVideo& commentsByVideo,
+                      bool incomplete, const std::vector<std::string>& gaps, const std::string& dataMode) {
   const double defaultTotal = videos.empty() ? 10 : static_cast<double>(videos.size());
   std::vector<AngleItem> angleList = normaliseAngles(memberOrNull(answer, "angles"));
   std::vector<ObstacleItem> obstacleList = normaliseObstacles(memberOrNull(answer, "obstacles"), defaultTotal);
@@ -230,6 +225,26 @@ Brief writeBrief(Brain& brain, const std::string& country, const std::string& ke
   document.angles = brief.angles;
   brief.markdown = renderBriefMarkdown(document);
   return brief;
+}
+
+}  // namespace
+
+Brief writeBrief(Brain& brain, const std::string& country, const std::string& keyword,
+                 const std::vector<VideoRecord>& videos, const CommentsByVideo& commentsByVideo,
+                 const std::vector<CommentDigest>& digests, bool incomplete, const std::vector<std::string>& gaps,
+                 const std::string& dataMode, Signal signal) {
+  const std::string answerText =
+      brain.complete(briefSystemPrompt(dataMode),
+                     briefUserMessage(country, keyword, videos, commentsByVideo, digests, incomplete, gaps, dataMode),
+                     signal);
+  return briefFromAnswer(extractJsonObject(answerText), country, keyword, videos, commentsByVideo, incomplete, gaps,
+                         dataMode);
+}
+
+Brief dataOnlyBrief(const std::string& verdict, const std::string& country, const std::string& keyword,
+                    const std::vector<VideoRecord>& videos, const CommentsByVideo& commentsByVideo,
+                    const std::vector<std::string>& gaps, const std::string& dataMode) {
+  return briefFromAnswer(Json{{"verdict", verdict}}, country, keyword, videos, commentsByVideo, true, gaps, dataMode);
 }
 
 }  // namespace zindra

@@ -20,6 +20,13 @@ Brief writeBrief(Brain& brain, const std::string& country, const std::string& ke
                  const std::vector<CommentDigest>& digests, bool incomplete, const std::vector<std::string>& gaps,
                  const std::string& dataMode, Signal signal);
 
+// A brief composed without the brain, for a run that was stopped or whose
+// brain gave out: the sample line and totals from what was gathered, the
+// gaps, and `verdict` saying why nothing more is there.
+Brief dataOnlyBrief(const std::string& verdict, const std::string& country, const std::string& keyword,
+                    const std::vector<VideoRecord>& videos, const CommentsByVideo& commentsByVideo,
+                    const std::vector<std::string>& gaps, const std::string& dataMode);
+
 std::string renderAngles(const std::vector<AngleItem>& angles);
 std::string renderObstacles(const std::vector<ObstacleItem>& obstacles);
 

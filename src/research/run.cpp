@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/helpers.h"
 #include "core/text.h"
+#include "research/brain_guard.h"
 #include "research/brief_writer.h"
 #include "research/digest.h"
 #include "research/progress.h"
@@ -28,6 +29,33 @@ std::string noVideosMessage(const std::string& country, const std::string& sourc
   return "数据源没有返回" + label + "结果，请检查 TikHub Key 或换自定义 MCP。";
 }
 
+const char* const stoppedVerdict = "研究中途停止：下面只有已收集到的数据，模型没有写结论。";
+const char* const brainGoneVerdict = "模型没有回应：下面只有已收集到的数据，模型没有写结论。";
+const char* const brainGoneGap = "模型两次没有回应，之后的步骤改用简版结果";
+
+// The last step: the brain's brief, or, after a stop or once the brain has
+// stopped answering, one composed from the gathered data alone. The brain
+// call carries the run's signal, so a stop during it ends it at once.
+Brief finalBrief(GuardedBrain& brain, const std::string& country, const std::string& keyword,
+                 const std::vector<VideoRecord>& videos, const CommentsByVideo& commentsByVideo,
+                 const std::vector<CommentDigest>& digests, std::vector<std::string>& gaps, bool stopped,
+                 const std::string& dataMode, Signal signal) {
+  if (brain.gaveUp()) gaps.push_back(brainGoneGap);
+  if (stopped) return dataOnlyBrief(stoppedVerdict, country, keyword, videos, commentsByVideo, gaps, dataMode);
+  try {
+    return writeBrief(brain, country, keyword, videos, commentsByVideo, digests, !gaps.empty(), gaps, dataMode,
+                      signal);
+  } catch (const std::exception& error) {
+    if (isAbort(error)) {
+      gaps.push_back("写 brief 时停止");
+      return dataOnlyBrief(stoppedVerdict, country, keyword, videos, commentsByVideo, gaps, dataMode);
+    }
+    if (!isUnavailableFailure(error)) throw;
+    if (!brain.gaveUp()) gaps.push_back("模型没写成 brief");
+    return dataOnlyBrief(brainGoneVerdict, country, keyword, videos, commentsByVideo, gaps, dataMode);
+  }
+}
+
 }  // namespace
 
 ResearchSession runResearch(const ResearchOptions& options) {
@@ -35,6 +63,7 @@ ResearchSession runResearch(const ResearchOptions& options) {
   const std::string& keyword = options.keyword;
   Signal signal = options.signal;
   const std::string sourceId = options.source.id();
+  GuardedBrain brain(options.brain);
   bool stopped = false;
   std::vector<std::string> gaps;
 
@@ -44,10 +73,14 @@ ResearchSession runResearch(const ResearchOptions& options) {
   } else {
     reportProgress(options.onProgress, "expand", "正在扩词");
     try {
-      pack = expandWordPack(keyword, country, options.brain, signal);
+      pack = expandWordPack(keyword, country, brain, signal);
     } catch (const std::exception& error) {
-      if (isAbort(error)) throw;
       pack = simpleWordPack(keyword, country);
+      if (isAbort(error)) {
+        gaps.push_back("扩词中途停止");
+        gaps.push_back("还没搜到视频");
+        return briefWithoutVideos(country, keyword, pack, gaps, sourceId);
+      }
       gaps.push_back("扩词模型失败，已用简版词包");
     }
   }
@@ -67,7 +100,7 @@ ResearchSession runResearch(const ResearchOptions& options) {
   if (videos.empty()) {
     if (!stopped) throw ZindraError("no_videos", noVideosMessage(country, sourceId));
     gaps.push_back("还没搜到视频");
-    return briefWithoutVideos(country, keyword, pack, gaps, options.brain, sourceId);
+    return briefWithoutVideos(country, keyword, pack, gaps, sourceId);
   }
 
   auto comments = collectComments(options.source, videos, options.commentsPerVideo, signal, options.onProgress);
@@ -89,7 +122,7 @@ ResearchSession runResearch(const ResearchOptions& options) {
       reportProgress(options.onProgress, "digest",
                      "正在写第 " + std::to_string(i + 1) + "/" + std::to_string(total) + " 条视频的评论摘要", i + 1,
                      total);
-      digests.push_back(digestComments(options.brain, video, *videoComments, signal));
+      digests.push_back(digestComments(brain, video, *videoComments, signal));
     } catch (const std::exception& error) {
       digests.push_back(fallbackDigest(video, *videoComments));
       if (isAbort(error)) {
@@ -102,17 +135,16 @@ ResearchSession runResearch(const ResearchOptions& options) {
 
   reportProgress(options.onProgress, "brief", stopped ? "正在用不完整数据写 brief" : "正在交叉评论写 brief");
   const std::string dataMode = dataModeOf(sourceId);
-  // After a stop the last brain call must run to its end, so it gets no signal.
-  Brief brief = writeBrief(options.brain, country, keyword, videos, comments.commentsByVideo, digests, !gaps.empty(),
-                           gaps, dataMode, stopped ? nullptr : signal);
+  Brief brief =
+      finalBrief(brain, country, keyword, videos, comments.commentsByVideo, digests, gaps, stopped, dataMode, signal);
   return assembleSession(country, keyword, std::move(pack), std::move(videos), std::move(comments.commentsByVideo),
                          std::move(digests), std::move(brief), dataMode, sourceId);
 }
 
 ResearchSession briefWithoutVideos(const std::string& country, const std::string& keyword, const WordPack& wordPack,
-                                   const std::vector<std::string>& gaps, Brain& brain, const std::string& sourceId) {
+                                   const std::vector<std::string>& gaps, const std::string& sourceId) {
   const std::string dataMode = dataModeOf(sourceId);
-  Brief brief = writeBrief(brain, country, keyword, {}, {}, {}, true, gaps, dataMode, nullptr);
+  Brief brief = dataOnlyBrief(stoppedVerdict, country, keyword, {}, {}, gaps, dataMode);
   return assembleSession(country, keyword, wordPack, {}, {}, {}, std::move(brief), dataMode, sourceId);
 }
 

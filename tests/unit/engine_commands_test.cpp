@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bridge/dispatcher.h"
+#include "support/hostile_server.h"
 
 namespace zindra {
 namespace {
@@ -83,6 +84,21 @@ TEST_F(EngineCommandsTest, AbortRunStopsTheRunAndStillAnswersAnIncompleteBrief) 
   EXPECT_TRUE(session["brief"]["incomplete"].get<bool>());
   // The run id is free again, and stopping a finished run is harmless.
   EXPECT_EQ(errorOf(dispatcher_.call("abort_run", Json{{"runId", "r1"}})), "no error");
+}
+
+TEST_F(EngineCommandsTest, AbortRunReachesALiveSourceThatNeverFinishesConnecting) {
+  testing::HostileServer server({.mode = testing::Hostility::hang, .targets = testing::mcpMethodIs("initialize")});
+  Json run = demoRun;
+  run["source"] = {{"kind", "custom"}, {"url", server.url()}, {"authorization", ""}};
+  std::promise<CommandOutcome> answer;
+  dispatcher_.dispatch("run_research", run, [&](CommandOutcome outcome) { answer.set_value(std::move(outcome)); });
+  ASSERT_TRUE(server.waitFor(testing::mcpMethodIs("initialize"), std::chrono::seconds(30)));
+  resultOf(dispatcher_.call("abort_run", Json{{"runId", "r1"}}));
+  Json session = resultOf(answer.get_future().get());
+  EXPECT_TRUE(session["brief"]["incomplete"].get<bool>());
+  EXPECT_EQ(session["brief"]["gaps"], (Json{"连接数据源时停止", "还没搜到视频"}));
+  EXPECT_EQ(session["sourceId"], "custom");
+  EXPECT_TRUE(session["videos"].empty());
 }
 
 TEST_F(EngineCommandsTest, FailuresAnswerTheUsersLine) {

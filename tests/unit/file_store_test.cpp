@@ -86,6 +86,38 @@ TEST(FileStore, UnreadableArchiveFailsWithTheSystemsWording) {
   EXPECT_EQ(namesIn(home.dataDir()), std::vector<std::string>{"archive.json"});
 }
 
+TEST(FileStore, ArchiveThatIsNoPlainFileOrTooLargeIsRefusedAndLeftAsItIs) {
+  {
+    SCOPED_TRACE("a link to a device that never ends");
+    TempHome home;
+    fs::create_directories(home.dataDir());
+    fs::create_symlink("/dev/zero", home.dataDir() / "archive.json");
+    const std::string error = errorOf([] { zindra::loadArchive(); });
+    EXPECT_NE(error.find("不是普通文件"), std::string::npos) << error;
+    EXPECT_NE(error.find("原样"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_symlink(home.dataDir() / "archive.json"));
+  }
+  {
+    SCOPED_TRACE("a pipe nobody writes to");
+    TempHome home;
+    fs::create_directories(home.dataDir());
+    ASSERT_EQ(mkfifo((home.dataDir() / "archive.json").c_str(), 0600), 0);
+    EXPECT_NE(errorOf([] { zindra::loadArchive(); }).find("不是普通文件"), std::string::npos);
+  }
+  {
+    SCOPED_TRACE("one byte over the limit");
+    TempHome home;
+    const fs::path archive = home.dataDir() / "archive.json";
+    putFile(archive, "[");
+    fs::resize_file(archive, zindra::archiveSizeLimit + 1);  // sparse: costs no disk
+    const std::string error = errorOf([] { zindra::loadArchive(); });
+    EXPECT_NE(error.find("超过 64 MB"), std::string::npos) << error;
+    EXPECT_EQ(fs::file_size(archive), zindra::archiveSizeLimit + 1);
+    fs::resize_file(archive, zindra::archiveSizeLimit);
+    EXPECT_EQ(zindra::loadArchive().size(), zindra::archiveSizeLimit);
+  }
+}
+
 TEST(FileStore, WriteFileCreatesMissingFoldersAndReplacesExistingFiles) {
   TempHome home;
   const fs::path brief = home.dir() / "Briefs" / "2024" / "Zindra-MY-空气炸锅.md";
