@@ -44,6 +44,12 @@ async function startOnce(browser, withArchive) {
   try {
     const url = await address;
     const page = await browser.newPage({ viewport: { width: 1280, height: 860 } });
+    // The commands' answers are asked for uncompressed: with "br" accepted,
+    // `zindra serve` compresses a history of this size for minutes (see
+    // bench/README.md), which would hide what the window itself costs.
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send("Network.enable");
+    await cdp.send("Network.setExtraHTTPHeaders", { headers: { "Accept-Encoding": "identity" } });
     await page.addInitScript(`window.__benchSettings = ${JSON.stringify(settings)};`);
     const selector = withArchive ? '[data-testid="brief"], [data-testid="report"]' : '[data-testid="empty-state"]';
     await page.addInitScript(`(${markPaint})(${JSON.stringify(selector)})`);
@@ -71,8 +77,9 @@ async function recordOneMore() {
   const text = JSON.stringify(list);
   const t1 = performance.now();
   const reply = await post("save_archive", { contents: text });
-  await reply.text();
+  const answer = await reply.text();
   const t2 = performance.now();
+  if (!answer.startsWith('{"ok":true')) throw new Error(`save_archive failed: ${reply.status} ${answer.slice(0, 200)}`);
   return { stringify: t1 - t0, send: t2 - t1, total: t2 - t0, mib: text.length / 1e6 };
 }
 
