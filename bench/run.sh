@@ -28,6 +28,9 @@ tests/scripts/with_mcp_server.sh bash -c '
     time build/release/zindra research 空气炸锅 --source custom --mcp-url "$ZINDRA_TEST_MCP_URL" >/dev/null 2>&1
   done'
 
+# The browser mode's page while 64 clients drip their request heads.
+"$dir/serve_drippers" build/release/zindra 50
+
 # The desktop window against a bare web view: start-up and memory.
 bench/desktop_startup.sh "$dir" 5
 
