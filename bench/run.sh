@@ -32,6 +32,9 @@ tests/scripts/with_mcp_server.sh bash -c '
 # event stream): the 32 MB body limit keeps the process near it.
 "$dir/hostile_bench" build/release/zindra
 
+# The browser mode's page while 64 clients drip their request heads.
+"$dir/serve_drippers" build/release/zindra 50
+
 # The desktop window against a bare web view: start-up and memory.
 bench/desktop_startup.sh "$dir" 5
 
