@@ -59,4 +59,15 @@ std::string userMessage(std::exception_ptr error) {
   }
 }
 
+std::string errorCodeOf(std::exception_ptr error) {
+  if (!error) return {};
+  try {
+    std::rethrow_exception(error);
+  } catch (const ZindraError& e) {
+    return e.code();
+  } catch (...) {
+    return isAbort(error) ? "aborted" : "";
+  }
+}
+
 }  // namespace zindra

@@ -41,4 +41,8 @@ bool isAbort(std::exception_ptr error);
 // The one line the user sees for any failure.
 std::string userMessage(std::exception_ptr error);
 
+// The machine code that travels with a failure: a ZindraError's code,
+// "aborted" for the abort condition, empty for anything else.
+std::string errorCodeOf(std::exception_ptr error);
+
 }  // namespace zindra

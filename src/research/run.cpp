@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/helpers.h"
+#include "core/prompt_markers.h"
 #include "core/text.h"
 #include "research/brief_writer.h"
 #include "research/digest.h"
@@ -22,8 +23,8 @@ SessionMessage message(std::string role, std::string content) {
   return m;
 }
 
-std::string noVideosMessage(const std::string& country, const std::string& sourceId) {
-  const std::string label = countryLabelOf(country);
+std::string noVideosMessage(Country country, const std::string& sourceId) {
+  const std::string label = countryLabel(country);
   if (dataModeOf(sourceId) == "demo") return "演示源没有返回" + label + "结果。";
   return "数据源没有返回" + label + "结果，请检查 TikHub Key 或换自定义 MCP。";
 }
@@ -31,7 +32,8 @@ std::string noVideosMessage(const std::string& country, const std::string& sourc
 }  // namespace
 
 ResearchSession runResearch(const ResearchOptions& options) {
-  const std::string& country = options.country;
+  // Records and sources carry the code.
+  const std::string country = countryCode(options.country);
   const std::string& keyword = options.keyword;
   Signal signal = options.signal;
   const std::string sourceId = options.source.id();
@@ -44,10 +46,10 @@ ResearchSession runResearch(const ResearchOptions& options) {
   } else {
     reportProgress(options.onProgress, "expand", "正在扩词");
     try {
-      pack = expandWordPack(keyword, country, options.brain, signal);
+      pack = expandWordPack(keyword, options.country, options.brain, signal);
     } catch (const std::exception& error) {
       if (isAbort(error)) throw;
-      pack = simpleWordPack(keyword, country);
+      pack = simpleWordPack(keyword, options.country);
       gaps.push_back("扩词模型失败，已用简版词包");
     }
   }
@@ -65,7 +67,7 @@ ResearchSession runResearch(const ResearchOptions& options) {
   }
 
   if (videos.empty()) {
-    if (!stopped) throw ZindraError("no_videos", noVideosMessage(country, sourceId));
+    if (!stopped) throw ZindraError("no_videos", noVideosMessage(options.country, sourceId));
     gaps.push_back("还没搜到视频");
     return briefWithoutVideos(country, keyword, pack, gaps, options.brain, sourceId);
   }
@@ -187,7 +189,8 @@ Json followUpData(const ResearchSession& session) {
 }
 
 std::string followUpUserMessage(const ResearchSession& session, const std::string& question) {
-  return "已有研究数据：\n" + prettyJson(followUpData(session)) + "\n\n卖家追问：" + question;
+  return "已有研究数据：\n" + prettyJson(followUpData(session)) + "\n\n" +
+         std::string(promptMarkers::followUpQuestion) + question;
 }
 
 ResearchSession askFollowUp(const ResearchSession& session, const std::string& question, Brain& brain,
