@@ -7,9 +7,7 @@
 #include <iostream>
 
 #include "app/terminal_text.h"
-
-#include "bridge/dispatcher.h"
-#include "bridge/host_commands.h"
+#include "bridge/command_table.h"
 
 namespace zindra {
 
@@ -28,10 +26,15 @@ int runCmdCommand(const CmdCommandOptions& options) {
     std::cerr << forOutput(STDERR_FILENO, "invalid arguments for command " + options.name + ": not JSON") << "\n";
     return 1;
   }
-  CommandTable table;
-  addHostCommands(table);
-  Dispatcher dispatcher(std::move(table));
+  if (!args.is_object()) {
+    std::cerr << "invalid arguments for command " << options.name << ": not a JSON object\n";
+    return 1;
+  }
+  // The host commands only: the engine's belong to front doors that carry
+  // their progress events.
+  Dispatcher dispatcher(commandTable(FrontDoor{.writesFiles = true}));
   CommandOutcome outcome = dispatcher.call(options.name, args);
+  // The error's code is for forms; a script reads the exit status.
   if (auto* error = std::get_if<CommandError>(&outcome)) {
     std::cerr << forOutput(STDERR_FILENO, error->text) << "\n";
     return 1;

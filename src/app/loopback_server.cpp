@@ -15,9 +15,7 @@
 #include "app/launch_token.h"
 #include "app/request_gate.h"
 #include "app/ui_assets.h"
-#include "bridge/dispatcher.h"
-#include "bridge/engine_commands.h"
-#include "bridge/host_commands.h"
+#include "bridge/command_table.h"
 #include "core/json.h"
 
 namespace zindra {
@@ -44,9 +42,9 @@ RequestFacts factsOf(const httplib::Request& request) {
   return facts;
 }
 
-Json envelope(const CommandOutcome& outcome) {
-  if (const auto* error = std::get_if<CommandError>(&outcome)) return Json{{"ok", false}, {"error", error->text}};
-  return Json{{"ok", true}, {"value", std::get<Json>(outcome)}};
+std::string argumentsRefusal(const std::string& name, const char* problem) {
+  CommandError refusal{"invalid arguments for command " + name + ": " + problem, "bad_arguments"};
+  return compactJson(replyEnvelope(refusal));
 }
 
 }  // namespace
@@ -83,13 +81,14 @@ LoopbackServer::State::State(int requestedPort) {
   if (port <= 0) throw std::runtime_error("端口 " + std::to_string(requestedPort) + " 用不了（可能已被占用）。");
   gate = std::make_unique<RequestGate>(port, token);
 
-  CommandTable table;
-  addHostCommands(table, /*offerWriteFile=*/false);
-  addEngineCommands(table, [this](const std::string& name, const Json& payload) { events.publish(name, payload); });
-  // The UI's start-up call, which the window shell uses to know the page is
-  // up; here it only has to succeed.
-  table["ui_ready"] = Command{CommandRun::quick, [](const Json&) { return Json(); }};
-  dispatcher = std::make_unique<Dispatcher>(std::move(table));
+  dispatcher = std::make_unique<Dispatcher>(commandTable(FrontDoor{
+      // Saving a brief is the browser's download here.
+      .writesFiles = false,
+      .engineEvents = [this](const std::string& name, const Json& payload) { events.publish(name, payload); },
+      // The UI's start-up call, which the window shell uses to know the page
+      // is up; here it only has to succeed.
+      .own = {{"ui_ready", Command{CommandRun::quick, [](const Json&) { return Json(); }}}},
+  }));
   route();
 }
 
@@ -134,15 +133,12 @@ void LoopbackServer::State::serveCommand(const httplib::Request& request, httpli
     try {
       args = parseJson(request.body);
     } catch (const std::exception&) {
-      response.set_content(compactJson(envelope(CommandError{"invalid arguments for command " + name + ": not JSON"})),
-                           "application/json");
+      response.set_content(argumentsRefusal(name, "not JSON"), "application/json");
       return;
     }
   }
   if (!args.is_object()) {
-    response.set_content(
-        compactJson(envelope(CommandError{"invalid arguments for command " + name + ": not a JSON object"})),
-        "application/json");
+    response.set_content(argumentsRefusal(name, "not a JSON object"), "application/json");
     return;
   }
   // Counted before the check, so that stop() either sees this command or
@@ -156,7 +152,7 @@ void LoopbackServer::State::serveCommand(const httplib::Request& request, httpli
   }
   CommandOutcome outcome = dispatcher->call(name, args);
   --commandsRunning;
-  response.set_content(compactJson(envelope(outcome)), "application/json");
+  response.set_content(compactJson(replyEnvelope(outcome)), "application/json");
 }
 
 void LoopbackServer::State::serveEvents(httplib::Response& response) {

@@ -13,6 +13,7 @@
 #include "app/terminal_progress.h"
 #include "app/terminal_text.h"
 #include "bridge/engine_parts.h"
+#include "core/country.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "host/atomic_file.h"
@@ -27,14 +28,28 @@ namespace {
 const std::vector<std::string> knownBrains = {"demo", "openrouter", "claude", "codex", "grok"};
 const std::vector<std::string> knownSources = {"mock", "tikhub", "custom"};
 
+// The same refusal as the bridge's, so the two front doors read alike.
+const CLI::Validator marketCode(
+    [](std::string& value) -> std::string {
+      try {
+        countryOrRefuse(value);
+        return {};
+      } catch (const ZindraError& error) {
+        return error.message();
+      }
+    },
+    "MY|SG");
+
 // The terminal names a tool directly; the engine knows it as a CLI brain.
 BrainSetting brainSettingOf(const ResearchCommandOptions& options) {
   BrainSetting setting;
-  if (options.brain == "demo" || options.brain == "openrouter") {
-    setting.kind = options.brain;
+  if (options.brain == "demo") {
+    setting.kind = BrainKind::demo;
+  } else if (options.brain == "openrouter") {
+    setting.kind = BrainKind::openrouter;
     setting.model = options.model;
   } else {
-    setting.kind = "cli";
+    setting.kind = BrainKind::cli;
     setting.cli = options.brain;
   }
   return setting;
@@ -61,7 +76,7 @@ CLI::App* addResearchCommand(CLI::App& app, ResearchCommandOptions& options) {
   CLI::App* research = app.add_subcommand("research", "Run one research in the terminal and print the brief");
   research->add_option("keyword", options.keyword, "Chinese product or selling-point word, e.g. 空气炸锅")->required();
   research->add_option("--market", options.market, "Market: MY or SG")
-      ->check(CLI::IsMember({"MY", "SG"}))
+      ->check(marketCode)
       ->capture_default_str();
   research->add_option("--brain", options.brain,
                        "Language model: demo, openrouter, or a local tool: claude, codex, grok")
@@ -97,7 +112,7 @@ int runResearchCommand(const ResearchCommandOptions& options) {
   try {
     session = researchWith(
         RunSettings{
-            .country = options.market,
+            .country = countryOrRefuse(options.market),
             .keyword = keyword,
             .wordPack = std::nullopt,
             .source = SourceSetting{.kind = options.source, .url = options.mcpUrl},

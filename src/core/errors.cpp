@@ -68,4 +68,15 @@ std::string failureText(const std::exception& error) {
   return maskUrlCredentials(sanitizeUtf8(error.what()));
 }
 
+std::string errorCodeOf(std::exception_ptr error) {
+  if (!error) return {};
+  try {
+    std::rethrow_exception(error);
+  } catch (const ZindraError& e) {
+    return e.code();
+  } catch (...) {
+    return isAbort(error) ? "aborted" : "";
+  }
+}
+
 }  // namespace zindra

@@ -47,4 +47,8 @@ std::string userMessage(std::exception_ptr error);
 // …]") replaced by a plain statement that the data was not valid JSON.
 std::string failureText(const std::exception& error);
 
+// The machine code that travels with a failure: a ZindraError's code,
+// "aborted" for the abort condition, empty for anything else.
+std::string errorCodeOf(std::exception_ptr error);
+
 }  // namespace zindra

@@ -4,11 +4,12 @@
 #include <optional>
 
 #include "core/helpers.h"
+#include "core/prompt_markers.h"
 #include "core/text.h"
 
 namespace zindra {
 
-const char* const briefPrompt = R"PROMPT(你是 Zindra 研究员。给马新 TikTok Shop 卖家写 brief。不要装全网指数。只返回 JSON 对象，不要 markdown 围栏。
+const std::string briefPrompt = "你是 " + std::string(promptMarkers::brief) + R"PROMPT(。给马新 TikTok Shop 卖家写 brief。不要装全网指数。只返回 JSON 对象，不要 markdown 围栏。
 {
   "verdict":"一句话结论：该拍什么，以及别把这次样本误读成什么",
   "heatHeadline":"热度一句话，不要写播放/点赞总数",

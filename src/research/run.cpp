@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/helpers.h"
+#include "core/prompt_markers.h"
 #include "core/text.h"
 #include "research/brain_guard.h"
 #include "research/brief_writer.h"
@@ -23,8 +24,8 @@ SessionMessage message(std::string role, std::string content) {
   return m;
 }
 
-std::string noVideosMessage(const std::string& country, const std::string& sourceId) {
-  const std::string label = countryLabelOf(country);
+std::string noVideosMessage(Country country, const std::string& sourceId) {
+  const std::string label = countryLabel(country);
   if (dataModeOf(sourceId) == "demo") return "演示源没有返回" + label + "结果。";
   return "数据源没有返回" + label + "结果，请检查 TikHub Key 或换自定义 MCP。";
 }
@@ -59,7 +60,8 @@ Brief finalBrief(GuardedBrain& brain, const std::string& country, const std::str
 }  // namespace
 
 ResearchSession runResearch(const ResearchOptions& options) {
-  const std::string& country = options.country;
+  // Records and sources carry the code.
+  const std::string country = countryCode(options.country);
   const std::string& keyword = options.keyword;
   Signal signal = options.signal;
   const std::string sourceId = options.source.id();
@@ -73,9 +75,9 @@ ResearchSession runResearch(const ResearchOptions& options) {
   } else {
     reportProgress(options.onProgress, "expand", "正在扩词");
     try {
-      pack = expandWordPack(keyword, country, brain, signal);
+      pack = expandWordPack(keyword, options.country, brain, signal);
     } catch (const std::exception& error) {
-      pack = simpleWordPack(keyword, country);
+      pack = simpleWordPack(keyword, options.country);
       if (isAbort(error)) {
         gaps.push_back("扩词中途停止");
         gaps.push_back("还没搜到视频");
@@ -98,7 +100,7 @@ ResearchSession runResearch(const ResearchOptions& options) {
   }
 
   if (videos.empty()) {
-    if (!stopped) throw ZindraError("no_videos", noVideosMessage(country, sourceId));
+    if (!stopped) throw ZindraError("no_videos", noVideosMessage(options.country, sourceId));
     gaps.push_back("还没搜到视频");
     return briefWithoutVideos(country, keyword, pack, gaps, sourceId);
   }
@@ -219,7 +221,8 @@ Json followUpData(const ResearchSession& session) {
 }
 
 std::string followUpUserMessage(const ResearchSession& session, const std::string& question) {
-  return "已有研究数据：\n" + prettyJson(followUpData(session)) + "\n\n卖家追问：" + question;
+  return "已有研究数据：\n" + prettyJson(followUpData(session)) + "\n\n" +
+         std::string(promptMarkers::followUpQuestion) + question;
 }
 
 ResearchSession askFollowUp(const ResearchSession& session, const std::string& question, Brain& brain,

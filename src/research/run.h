@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/brain.h"
+#include "core/country.h"
 #include "core/json.h"
 #include "core/records.h"
 #include "core/video_source.h"
@@ -12,7 +13,7 @@
 namespace zindra {
 
 struct ResearchOptions {
-  std::string country = {};  // "MY" or "SG"
+  Country country = Country::MY;
   std::string keyword = {};
   std::optional<WordPack> wordPack = std::nullopt;  // absent: the brain expands the keyword
   VideoSource& source;

@@ -12,10 +12,10 @@
 namespace zindra {
 
 struct SourceConfig {
-  std::string kind;           // "mock", "tikhub" or "custom" (anything else counts as "custom")
-  std::string apiKey;         // TikHub's API key ("tikhub" only)
-  std::string url;            // the custom server's endpoint address ("custom" only)
-  std::string authorization;  // the custom server's whole Authorization value, may be empty ("custom" only)
+  std::string kind = {};           // "mock", "tikhub" or "custom" (anything else counts as "custom")
+  std::string apiKey = {};         // TikHub's API key ("tikhub" only)
+  std::string url = {};            // the custom server's endpoint address ("custom" only)
+  std::string authorization = {};  // the custom server's whole Authorization value, may be empty ("custom" only)
 };
 
 struct OpenedSource {

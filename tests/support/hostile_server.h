@@ -66,7 +66,7 @@ extern const char* const ansiSample;
 struct HostileOptions {
   Hostility mode = Hostility::none;
   // Which requests the mode applies to; none: all.
-  std::function<bool(const HostileRequest&)> targets;
+  std::function<bool(const HostileRequest&)> targets = nullptr;
   std::size_t hugeBytes = std::size_t{100} << 20;
   bool statedLength = true;
   int limitStatus = 429;

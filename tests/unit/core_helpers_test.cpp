@@ -124,7 +124,11 @@ TEST(IsDemoSession, DecidesByModeSourceOrIds) {
     ResearchSession s;
     s.dataMode = mode;
     s.sourceId = source;
-    for (auto& id : ids) s.videos.push_back(VideoRecord{.id = id});
+    for (auto& id : ids) {
+      VideoRecord video;
+      video.id = id;
+      s.videos.push_back(video);
+    }
     return s;
   };
   EXPECT_FALSE(isDemoSession(session("live", "mock", {"my1", "my10"})));

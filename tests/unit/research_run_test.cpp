@@ -35,7 +35,7 @@ struct World {
   ResearchSession run(bool givePack = true) {
     std::optional<WordPack> given;
     if (givePack) given = pack;
-    return runResearch(ResearchOptions{.country = "MY",
+    return runResearch(ResearchOptions{.country = Country::MY,
                                        .keyword = "空气炸锅",
                                        .wordPack = given,
                                        .source = source,
@@ -157,7 +157,7 @@ TEST(ResearchRun, NothingFoundIsAnError) {
     FakeBrain brain;
     FakeSource source(c.sourceId);
     try {
-      runResearch(ResearchOptions{.country = c.country,
+      runResearch(ResearchOptions{.country = countryOrRefuse(c.country),
                                   .keyword = "空气炸锅",
                                   .wordPack = testing::pack(c.country, {term("空气炸锅", "zh")}),
                                   .source = source,

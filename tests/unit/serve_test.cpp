@@ -185,6 +185,25 @@ TEST_F(Serve, CommandsAnswerInTheEnvelopeAndWriteFileIsNotOffered) {
   }
 }
 
+// A form tells a refused input from a failed network by the code.
+TEST_F(Serve, FailuresCarryTheirCodeInTheEnvelope) {
+  struct Case {
+    std::string name;
+    std::string body;
+    Json envelope;
+  };
+  const std::vector<Case> cases = {
+      {"run_research", R"({"runId":"r","keyword":"x","country":"TH"})",
+       {{"ok", false}, {"error", "国家只能是 MY（马来西亚）或 SG（新加坡），收到的是“TH”。"}, {"code", "bad_country"}}},
+      {"expand_word_pack", R"({"keyword":"x","country":"MY","brain":{"kind":"cli"}})",
+       {{"ok", false}, {"error", "还没有选择本机 CLI。"}, {"code", "brain_missing"}}},
+      {"load_archive", "[1, 2]",
+       {{"ok", false}, {"error", "invalid arguments for command load_archive: not a JSON object"}, {"code", "bad_arguments"}}},
+      {"Load_Archive", "{}", {{"ok", false}, {"error", "unknown command \"Load_Archive\""}, {"code", "unknown_command"}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(command(c.name, c.body), c.envelope) << c.name << " " << c.body;
+}
+
 // An event stream read on a thread of its own, as the page's EventSource.
 class EventStreamReader {
  public:
