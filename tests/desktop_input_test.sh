@@ -97,8 +97,9 @@ fi
 # Types WORD into the keyword field (a click into the toolbar's middle, where
 # the field is) and copies it back out; true once the clipboard holds WORD.
 # Keys sent before the page is up are lost, hence the tries. While the
-# first-run setup still fills the window the copy fails, and Tab then Return
-# press its first button, "先看演示", which opens the window in demo mode.
+# first-run setup fills the window the copy gives its welcome text instead,
+# and Tab then Return press its first button, "先看演示", which opens the
+# window in demo mode.
 # The words are ASCII: xdotool types other characters by remapping a key on
 # the fly, which a loaded machine can overtake.
 type_into_field() {
@@ -112,8 +113,14 @@ type_into_field() {
     xdotool type --delay 30 "$1"
     xdotool key ctrl+a ctrl+c
     sleep 0.3
-    [ "$(clipboard)" = "$1" ] && return 0
-    xdotool key Tab Return
+    copied=$(clipboard)
+    [ "$copied" = "$1" ] && return 0
+    # With no field to type into, ctrl+a selected the page's own text; only
+    # the setup's welcome gets Tab and Return, so that no stray key starts
+    # a research in the window.
+    case "$copied" in
+      *先看一遍*) xdotool key Tab Return ;;
+    esac
     tries=$((tries + 1))
     sleep 2
   done
