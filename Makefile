@@ -21,8 +21,11 @@ build: setup
 demo: build
 	@$(RELEASE)/zindra research "$(KEYWORD)" --market $(MARKET)
 
+# CI (CI=true) also fails the build on any compiler warning.
+WERROR := $(if $(filter true,$(CI)),ON,OFF)
+
 test: setup
-	@cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZINDRA_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZINDRA_SANITIZE=ON -DZINDRA_WERROR=$(WERROR) >/dev/null
 	@ninja -C $(ASAN) -j $(JOBS)
 	@cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
 

@@ -14,7 +14,7 @@ static void BM_DemoRunWithoutLatency(benchmark::State& state) {
     DemoBrain brain;
     MockVideoSource source(0);
     ResearchSession session = runResearch(ResearchOptions{
-        .country = "MY", .keyword = "空气炸锅", .source = source, .brain = brain});
+        .country = Country::MY, .keyword = "空气炸锅", .source = source, .brain = brain});
     benchmark::DoNotOptimize(session);
   }
 }

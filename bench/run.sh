@@ -28,6 +28,13 @@ tests/scripts/with_mcp_server.sh bash -c '
     time build/release/zindra research 空气炸锅 --source custom --mcp-url "$ZINDRA_TEST_MCP_URL" >/dev/null 2>&1
   done'
 
+# Peak memory against answers that never stop (100 MB bodies, an endless
+# event stream): the 32 MB body limit keeps the process near it.
+"$dir/hostile_bench" build/release/zindra
+
+# The browser mode's page while 64 clients drip their request heads.
+"$dir/serve_drippers" build/release/zindra 50
+
 # The desktop window against a bare web view: start-up and memory.
 bench/desktop_startup.sh "$dir" 5
 
@@ -37,3 +44,7 @@ for program in build/release/zindra build/release/zindra-desktop; do
   echo "stripped $(basename "$program"): $(stat -c %s "$dir/stripped") bytes"
 done
 rm -f "$dir/stripped"
+
+# The report from a session's arrival to its paint in headless chromium: the
+# demo session and 200 videos × 500 comments.
+ZINDRA_BIN=build/release/zindra node bench/report_paint.mjs 5

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libsecret-1-dev libcpp-httplib-dev libbrotli-dev
   gnome-keyring dbus dbus-daemon
-  libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth fonts-noto-cjk
+  libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth fonts-noto-cjk fonts-noto-color-emoji
   xdotool xclip x11-utils
   chromium util-linux
   "$@"

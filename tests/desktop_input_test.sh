@@ -1,9 +1,10 @@
 #!/bin/sh
 # The desktop window driven as a user drives it, with synthetic keyboard and
 # mouse input on whatever display DISPLAY names (run it under
-# tests/scripts/with_xvfb.sh): the window asks for its minimum size, text
-# fields copy and paste through the clipboard, and a brief is saved through
-# the save dialog.
+# tests/scripts/with_xvfb.sh): the window asks for its minimum size, the
+# first-run setup leads into the demo, text fields copy and paste through the
+# clipboard, and a research started with Enter (word pack, countdown, report)
+# ends in a brief saved through the save dialog.
 #
 #   desktop_input_test.sh ZINDRA_BINARY
 set -eu
@@ -93,31 +94,43 @@ else
   xprop -id "$window" WM_NORMAL_HINTS >&2
 fi
 
-# Types WORD into the keyword field, which has the keyboard once the
-# interface is up, and copies it back out; true once the clipboard holds
-# WORD. Keys sent before the page is up are lost, hence the tries. The words
-# are ASCII: xdotool types other characters by remapping a key on the fly,
-# which a loaded machine can overtake.
+# Types WORD into the keyword field (a click into the toolbar's middle, where
+# the field is) and copies it back out; true once the clipboard holds WORD.
+# Keys sent before the page is up are lost, hence the tries. While the
+# first-run setup fills the window the copy gives its welcome text instead,
+# and Tab then Return press its first button, "先看演示", which opens the
+# window in demo mode.
+# The words are ASCII: xdotool types other characters by remapping a key on
+# the fly, which a loaded machine can overtake.
 type_into_field() {
   tries=0
   while [ "$tries" -lt 60 ]; do
     require_running "typing $1"
     xdotool windowfocus --sync "$window" 2>/dev/null || true
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove --window "$window" $((WIDTH / 2)) 26 click 1
     xdotool key ctrl+a BackSpace
     xdotool type --delay 30 "$1"
     xdotool key ctrl+a ctrl+c
     sleep 0.3
-    [ "$(clipboard)" = "$1" ] && return 0
+    copied=$(clipboard)
+    [ "$copied" = "$1" ] && return 0
+    # With no field to type into, ctrl+a selected the page's own text; only
+    # the setup's welcome gets Tab and Return, so that no stray key starts
+    # a research in the window.
+    case "$copied" in
+      *先看一遍*) xdotool key Tab Return ;;
+    esac
     tries=$((tries + 1))
-    sleep 1
+    sleep 2
   done
   return 1
 }
 
-# 2. Copy: a word typed into the field, selected and copied, is on the
-# clipboard.
+# 2. Through the setup into the window, then copy: a word typed into the
+# keyword field, selected and copied, is on the clipboard.
 if type_into_field "sunscreen"; then
-  echo "ok: a word typed into the keyword field was copied"
+  echo "ok: through the setup, a word typed into the keyword field was copied"
 else
   fail "the clipboard never held the word typed into the keyword field (it holds: $(clipboard))"
 fi
@@ -135,11 +148,13 @@ else
   fail "pasting twice then copying gave '$(clipboard)', not 'abcabc'"
 fi
 
-# 4. Save: a demo research, then the status bar's save button (its last
-# button, at the window's lower right; it shows once a brief is there), then
-# the dialog's suggested name accepted in the folder the dialog opens on, the
-# one the program was started from.
+# 4. Research and save: Enter starts a demo research, which expands the word
+# into a pack, counts three seconds down and shows the report; then the
+# status bar's save button (left of "活动" at the window's lower right; it
+# shows once a report is there), then the dialog's suggested name accepted
+# in the folder the dialog opens on, the one the program was started from.
 type_into_field "airfryer" || fail "the keyword field never held airfryer"
+started=$(date +%s)
 xdotool key Return
 eval "$(xdotool getwindowgeometry --shell "$window")"
 dialog=
@@ -169,8 +184,11 @@ else
     waited=$((waited + 1))
   done
   saved=$(ls "$briefs" | head -n 1)
-  if [ -n "$saved" ] && grep -q 'airfryer' "$briefs/$saved"; then
-    echo "ok: the brief was saved through the dialog as $saved"
+  took=$(($(date +%s) - started))
+  if [ -n "$saved" ] && [ "$took" -lt 3 ]; then
+    fail "the brief came after ${took}s, too soon for the three-second countdown"
+  elif [ -n "$saved" ] && [ "$saved" = "Zindra-MY-airfryer.md" ] && grep -q 'Zindra brief：airfryer · 马来西亚' "$briefs/$saved"; then
+    echo "ok: the research ran through its countdown (${took}s) and the brief was saved through the dialog as $saved"
   else
     fail "no brief was saved into $briefs (it holds: $(ls "$briefs"))"
   fi

@@ -40,11 +40,26 @@ set_tests_properties(mcp_sdk_slow_server PROPERTIES TIMEOUT 120
   ENVIRONMENT "ZINDRA_BIN=$<TARGET_FILE:zindra>;ZINDRA_TEST_MCP_SLOW=1")
 
 # Browser mode end to end: Debian's chromium, driven by playwright-core,
-# starts a demo research against `zindra serve` through the real bridge.
-add_test(NAME browser_mode_e2e COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/run_browser_e2e.sh)
-set_tests_properties(browser_mode_e2e PROPERTIES TIMEOUT 300 ENVIRONMENT "ZINDRA_BIN=$<TARGET_FILE:zindra>")
+# takes the seller's path through `zindra serve` and the real bridge: demo
+# runs, the word pack, the history, a follow-up; then a live run against the
+# loopback MCP server and a fake model gateway.
+add_test(NAME browser_mode_e2e
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/with_mcp_server.sh
+          ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/run_browser_e2e.sh browser_mode.mjs)
+set_tests_properties(browser_mode_e2e PROPERTIES TIMEOUT 400 ENVIRONMENT "ZINDRA_BIN=$<TARGET_FILE:zindra>")
+# The first-run setup and the settings sheet in the browser: fake coding-agent
+# tools, a model gateway, and the test MCP server behind an authorisation gate.
+add_test(NAME setup_e2e
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/with_mcp_server.sh
+          ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/run_browser_e2e.sh setup.mjs)
+set_tests_properties(setup_e2e PROPERTIES TIMEOUT 300 ENVIRONMENT "ZINDRA_BIN=$<TARGET_FILE:zindra>")
+# The report after a demo research, checked against the native report model,
+# in a wide and a narrow window.
+add_test(NAME report_e2e COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/run_browser_e2e.sh report.mjs)
+set_tests_properties(report_e2e PROPERTIES TIMEOUT 300 ENVIRONMENT "ZINDRA_BIN=$<TARGET_FILE:zindra>")
 
-# The UI's own logic under Vitest (settings, log, the Host's transports, the
-# safe Markdown renderer). The UI build step has installed its packages.
+# The UI's own logic under Vitest (the stores, the Host's transports, the
+# views, the report drawn as text only). The UI build step has installed its
+# packages.
 add_test(NAME ui_unit COMMAND npm --prefix ${CMAKE_CURRENT_SOURCE_DIR}/ui test --silent)
 set_tests_properties(ui_unit PROPERTIES TIMEOUT 300)

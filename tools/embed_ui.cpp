@@ -79,7 +79,11 @@ std::vector<Entry> listFiles(const fs::path& dist) {
   std::vector<Entry> entries;
   for (const auto& item : fs::recursive_directory_iterator(dist)) {
     if (!item.is_regular_file()) continue;
-    entries.push_back({"/" + item.path().lexically_relative(dist).generic_string(), item.path()});
+    // Appended rather than `"/" + …`, which GCC 12 misreads as an
+    // overlapping copy (-Wrestrict) once inlined.
+    std::string path = "/";
+    path += item.path().lexically_relative(dist).generic_string();
+    entries.push_back({std::move(path), item.path()});
   }
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.path < b.path; });
   return entries;

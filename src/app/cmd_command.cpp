@@ -2,10 +2,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
 #include <iostream>
 
-#include "bridge/dispatcher.h"
-#include "bridge/host_commands.h"
+#include "app/terminal_text.h"
+#include "bridge/command_table.h"
 
 namespace zindra {
 
@@ -20,19 +22,24 @@ int runCmdCommand(const CmdCommandOptions& options) {
   Json args;
   try {
     args = parseJson(options.argsJson);
-  } catch (const std::exception& e) {
-    std::cerr << "invalid arguments for command " << options.name << ": not JSON (" << e.what() << ")\n";
+  } catch (const std::exception&) {
+    std::cerr << forOutput(STDERR_FILENO, "invalid arguments for command " + options.name + ": not JSON") << "\n";
     return 1;
   }
-  CommandTable table;
-  addHostCommands(table);
-  Dispatcher dispatcher(std::move(table));
+  if (!args.is_object()) {
+    std::cerr << "invalid arguments for command " << options.name << ": not a JSON object\n";
+    return 1;
+  }
+  // The host commands only: the engine's belong to front doors that carry
+  // their progress events.
+  Dispatcher dispatcher(commandTable(FrontDoor{.writesFiles = true}));
   CommandOutcome outcome = dispatcher.call(options.name, args);
+  // The error's code is for forms; a script reads the exit status.
   if (auto* error = std::get_if<CommandError>(&outcome)) {
-    std::cerr << error->text << "\n";
+    std::cerr << forOutput(STDERR_FILENO, error->text) << "\n";
     return 1;
   }
-  std::cout << compactJson(std::get<Json>(outcome)) << "\n";
+  std::cout << forOutput(STDOUT_FILENO, compactJson(std::get<Json>(outcome))) << "\n";
   return 0;
 }
 

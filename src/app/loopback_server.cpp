@@ -1,5 +1,6 @@
 #include "app/loopback_server.h"
 
+#include <fcntl.h>
 #include <httplib.h>
 #include <sys/socket.h>
 
@@ -10,12 +11,11 @@
 
 #include "app/content_policy.h"
 #include "app/event_stream_hub.h"
+#include "app/guarded_http_server.h"
 #include "app/launch_token.h"
 #include "app/request_gate.h"
 #include "app/ui_assets.h"
-#include "bridge/dispatcher.h"
-#include "bridge/engine_commands.h"
-#include "bridge/host_commands.h"
+#include "bridge/command_table.h"
 #include "core/json.h"
 
 namespace zindra {
@@ -23,9 +23,6 @@ namespace zindra {
 namespace {
 
 constexpr auto pingInterval = std::chrono::seconds(15);
-// Every open page holds one thread with its event stream and every running
-// command one more (a research run can take minutes).
-constexpr std::size_t serverThreads = 32;
 // An archive of many saved runs is the largest body the UI sends.
 constexpr std::size_t maxBodyBytes = 256u << 20;
 constexpr char plainText[] = "text/plain; charset=utf-8";
@@ -45,14 +42,9 @@ RequestFacts factsOf(const httplib::Request& request) {
   return facts;
 }
 
-Json envelope(const CommandOutcome& outcome) {
-  if (const auto* error = std::get_if<CommandError>(&outcome)) return Json{{"ok", false}, {"error", error->text}};
-  return Json{{"ok", true}, {"value", std::get<Json>(outcome)}};
-}
-
-int bindLoopback(httplib::Server& server, int port) {
-  if (port == 0) return server.bind_to_any_port("127.0.0.1");
-  return server.bind_to_port("127.0.0.1", port) ? port : -1;
+std::string argumentsRefusal(const std::string& name, const char* problem) {
+  CommandError refusal{"invalid arguments for command " + name + ": " + problem, "bad_arguments"};
+  return compactJson(replyEnvelope(refusal));
 }
 
 }  // namespace
@@ -68,7 +60,7 @@ struct LoopbackServer::State {
   // Declared first, gone last: the dispatcher's workers publish into it.
   EventStreamHub events;
   std::string token = newLaunchToken();
-  httplib::Server http;
+  GuardedHttpServer http;
   int port = -1;
   std::unique_ptr<RequestGate> gate;
   std::atomic<int> commandsRunning{0};
@@ -83,23 +75,24 @@ LoopbackServer::State::State(int requestedPort) {
   http.set_socket_options([](socket_t socket) {
     int yes = 1;
     setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    fcntl(socket, F_SETFD, FD_CLOEXEC);
   });
-  port = bindLoopback(http, requestedPort);
+  port = http.bindLoopback(requestedPort);
   if (port <= 0) throw std::runtime_error("端口 " + std::to_string(requestedPort) + " 用不了（可能已被占用）。");
   gate = std::make_unique<RequestGate>(port, token);
 
-  CommandTable table;
-  addHostCommands(table, /*offerWriteFile=*/false);
-  addEngineCommands(table, [this](const std::string& name, const Json& payload) { events.publish(name, payload); });
-  // The UI's start-up call, which the window shell uses to know the page is
-  // up; here it only has to succeed.
-  table["ui_ready"] = Command{CommandRun::quick, [](const Json&) { return Json(); }};
-  dispatcher = std::make_unique<Dispatcher>(std::move(table));
+  dispatcher = std::make_unique<Dispatcher>(commandTable(FrontDoor{
+      // Saving a brief is the browser's download here.
+      .writesFiles = false,
+      .engineEvents = [this](const std::string& name, const Json& payload) { events.publish(name, payload); },
+      // The UI's start-up call, which the window shell uses to know the page
+      // is up; here it only has to succeed.
+      .own = {{"ui_ready", Command{CommandRun::quick, [](const Json&) { return Json(); }}}},
+  }));
   route();
 }
 
 void LoopbackServer::State::route() {
-  http.new_task_queue = [] { return new httplib::ThreadPool(serverThreads); };
   http.set_payload_max_length(maxBodyBytes);
   // Short, so that stopping does not wait long for idle browser connections.
   http.set_keep_alive_timeout(1);
@@ -140,15 +133,12 @@ void LoopbackServer::State::serveCommand(const httplib::Request& request, httpli
     try {
       args = parseJson(request.body);
     } catch (const std::exception&) {
-      response.set_content(compactJson(envelope(CommandError{"invalid arguments for command " + name + ": not JSON"})),
-                           "application/json");
+      response.set_content(argumentsRefusal(name, "not JSON"), "application/json");
       return;
     }
   }
   if (!args.is_object()) {
-    response.set_content(
-        compactJson(envelope(CommandError{"invalid arguments for command " + name + ": not a JSON object"})),
-        "application/json");
+    response.set_content(argumentsRefusal(name, "not a JSON object"), "application/json");
     return;
   }
   // Counted before the check, so that stop() either sees this command or
@@ -162,7 +152,7 @@ void LoopbackServer::State::serveCommand(const httplib::Request& request, httpli
   }
   CommandOutcome outcome = dispatcher->call(name, args);
   --commandsRunning;
-  response.set_content(compactJson(envelope(outcome)), "application/json");
+  response.set_content(compactJson(replyEnvelope(outcome)), "application/json");
 }
 
 void LoopbackServer::State::serveEvents(httplib::Response& response) {

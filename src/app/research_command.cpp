@@ -4,18 +4,23 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <unistd.h>
 
 #include "app/interrupts.h"
 #include "app/run_evidence.h"
 #include "app/terminal_progress.h"
+#include "app/terminal_text.h"
 #include "bridge/engine_parts.h"
 #include "bridge/run_pricing.h"
+#include "core/country.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "host/atomic_file.h"
 #include "host/curl_http_client.h"
+#include "host/file_store_error.h"
 #include "research/run.h"
 
 namespace zindra {
@@ -25,24 +30,46 @@ namespace {
 const std::vector<std::string> knownBrains = {"demo", "openrouter", "claude", "codex", "grok"};
 const std::vector<std::string> knownSources = {"mock", "tikhub", "custom"};
 
+// The same refusal as the bridge's, so the two front doors read alike.
+const CLI::Validator marketCode(
+    [](std::string& value) -> std::string {
+      try {
+        countryOrRefuse(value);
+        return {};
+      } catch (const ZindraError& error) {
+        return error.message();
+      }
+    },
+    "MY|SG");
+
 // The terminal names a tool directly; the engine knows it as a CLI brain.
 BrainSetting brainSettingOf(const ResearchCommandOptions& options) {
   BrainSetting setting;
-  if (options.brain == "demo" || options.brain == "openrouter") {
-    setting.kind = options.brain;
+  if (options.brain == "demo") {
+    setting.kind = BrainKind::demo;
+  } else if (options.brain == "openrouter") {
+    setting.kind = BrainKind::openrouter;
     setting.model = options.model;
   } else {
-    setting.kind = "cli";
+    setting.kind = BrainKind::cli;
     setting.cli = options.brain;
   }
   return setting;
 }
 
-bool writeText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  return static_cast<bool>(out);
+// Empty, or why the brief could not be written. A folder that is not there
+// is not made: on the command line that is more often a typing slip than a
+// wish.
+std::string writeBrief(const std::string& path, const std::string& markdown) {
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code error;
+  if (!folder.empty() && !std::filesystem::is_directory(folder, error)) return "没有文件夹 " + folder.string();
+  try {
+    writeFileAtomically(path, markdown);
+  } catch (const FileStoreError& failure) {
+    return failure.what();
+  }
+  return {};
 }
 
 }  // namespace
@@ -51,7 +78,7 @@ CLI::App* addResearchCommand(CLI::App& app, ResearchCommandOptions& options) {
   CLI::App* research = app.add_subcommand("research", "Run one research in the terminal and print the brief");
   research->add_option("keyword", options.keyword, "Chinese product or selling-point word, e.g. 空气炸锅")->required();
   research->add_option("--market", options.market, "Market: MY or SG")
-      ->check(CLI::IsMember({"MY", "SG"}))
+      ->check(marketCode)
       ->capture_default_str();
   research->add_option("--brain", options.brain,
                        "Language model: demo, openrouter, or a local tool: claude, codex, grok")
@@ -94,37 +121,34 @@ int runResearchCommand(const ResearchCommandOptions& options) {
   CurlHttpClient http;
   ResearchSession session;
   try {
-    OpenedSource opened = openSourceFor(sourceSetting, http);
-    auto brain = makeBrain(brainSettingOf(options), http);
-    session = runResearch(ResearchOptions{
-        .country = options.market,
-        .keyword = keyword,
-        .wordPack = std::nullopt,
-        .source = *opened.source,
-        .brain = *brain,
-        .signal = &stop,
-        .onProgress = [&](const ProgressEvent& event) { progress.show(event); },
-        .pricing = pricingFor(brainSettingOf(options), http),
-    });
+    session = researchWith(
+        RunSettings{
+            .country = countryOrRefuse(options.market),
+            .keyword = keyword,
+            .wordPack = std::nullopt,
+            .source = SourceSetting{.kind = options.source, .url = options.mcpUrl},
+            .brain = brainSettingOf(options),
+            .signal = &stop,
+            .onProgress = [&](const ProgressEvent& event) { progress.show(event); },
+        },
+        http);
   } catch (...) {
     progress.finish();
-    std::cerr << userMessage(std::current_exception()) << "\n";
+    std::cerr << forOutput(STDERR_FILENO, userMessage(std::current_exception())) << "\n";
     return 1;
   }
   progress.finish();
   printRunEvidence(std::cerr, session);
 
   const std::string& markdown = session.brief.markdown;
-  if (options.json) {
-    std::cout << prettyJson(toJson(session)) << "\n";
-  } else {
-    std::cout << markdown;
-  }
+  std::cout << forOutput(STDOUT_FILENO, options.json ? prettyJson(toJson(session)) + "\n" : markdown);
   std::cout.flush();
 
-  if (!options.outFile.empty() && !writeText(options.outFile, markdown)) {
-    std::cerr << "zindra research: 写不了文件 " << options.outFile << "\n";
-    return 1;
+  if (!options.outFile.empty()) {
+    if (std::string failure = writeBrief(options.outFile, markdown); !failure.empty()) {
+      std::cerr << forOutput(STDERR_FILENO, "zindra research: 写不了文件 " + options.outFile + "（" + failure + "）") << "\n";
+      return 1;
+    }
   }
   return session.brief.incomplete ? 4 : 0;
 }

@@ -5,19 +5,28 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <iostream>
 #include <optional>
+#include <thread>
 
 #include "app/browser_launch.h"
 #include "app/loopback_server.h"
+#include "app/opener_page.h"
 #include "host/child_process.h"
+#include "host/host_shutdown.h"
 
 namespace zindra {
 
 namespace {
 
 const char browserHint[] = "请手动在浏览器里打开上面的地址。";
+
+// From the stop signal to the end of the process, whatever the clients and
+// the commands in flight are doing.
+constexpr auto windDownTime = std::chrono::milliseconds(800);
 
 // Reports a browser launcher that has ended unsuccessfully; answers whether
 // it has ended.
@@ -58,10 +67,12 @@ int runServeCommand(const ServeCommandOptions& options) {
   std::cout << server->address() << std::endl;
   std::cerr << "Zindra 在 http://127.0.0.1:" << server->port() << "/ 上运行，按 Ctrl-C 停止。\n";
 
+  std::optional<OpenerPage> page;
   std::optional<pid_t> launcher;
   if (!options.noOpen) {
     try {
-      launcher = startBrowser(server->address());
+      page.emplace(server->address(), server->port());
+      launcher = startBrowser(page->path().string());
     } catch (const std::exception& e) {
       std::cerr << "zindra serve: 没能打开浏览器（" << e.what() << "）。" << browserHint << "\n";
     }
@@ -75,16 +86,22 @@ int runServeCommand(const ServeCommandOptions& options) {
   }
 
   std::cerr << "正在停止…\n";
+  // Tools still running are killed with everything they started and their
+  // working directories go, so none outlives the server holding a browser's
+  // connection or a prompt.
+  hostShutdown().fire();
   server->stop();
-  if (server->commandsRunning()) {
-    // As when the window closes: work in flight is abandoned, not awaited
-    // (a local CLI run could take minutes).
+  page.reset();
+  auto woundDown = std::async(std::launch::async, [&server] { server.reset(); });
+  if (woundDown.wait_for(windDownTime) != std::future_status::ready) {
+    // As when the window closes: what is still in flight (a model's answer
+    // on its way, a client that does not read) is abandoned, not awaited.
     std::cerr << "进行中的命令已放弃。\n";
     std::cout.flush();
     std::cerr.flush();
     std::_Exit(0);
   }
-  server.reset();
+  woundDown.get();
   return 0;
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "app/terminal_text.h"
+
 namespace zindra {
 
 namespace {
@@ -30,7 +32,8 @@ void TerminalProgress::show(const ProgressEvent& event) {
     count = " [" + std::to_string(*event.current) + "/" + std::to_string(*event.total) + "]";
   }
   if (live_) {
-    std::fprintf(out_, "\r\x1b[2K%s%s · %s", phaseLabel(event.phase), count.c_str(), event.message.c_str());
+    std::fprintf(out_, "\r\x1b[2K%s%s · %s", phaseLabel(event.phase), count.c_str(),
+                 inertControls(event.message).c_str());
     lineOpen_ = true;
   } else {
     std::fprintf(out_, "%s%s: %s\n", event.phase.c_str(), count.c_str(), event.message.c_str());

@@ -4,18 +4,25 @@
 #include <cstddef>
 #include <exception>
 #include <initializer_list>
+#include <iterator>
 
 #include "core/errors.h"
 #include "core/helpers.h"
+#include "core/prompt_markers.h"
 #include "core/text.h"
 
 namespace zindra {
 
 namespace {
 
-constexpr std::string_view keywordMarker = "中文词：";
-constexpr std::string_view followUpMarker = "卖家追问：";
 constexpr std::string_view defaultDemoKeyword = "空气炸锅";
+
+// The theme words for which the demo's brief marks an item as a wish for the
+// next video rather than a buying obstacle. Narrower on purpose than
+// isContentWish, the rule for themes read back from a model's text: the demo
+// writes each item's kind itself, from its own theme table, where no theme
+// mentions "内容".
+constexpr std::string_view demoNextVideoWishWords[] = {"安装", "下一条", "想看"};
 
 bool isAsciiWordChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -32,8 +39,13 @@ bool containsWholeWordCod(std::string_view lowered) {
   return false;
 }
 
+template <typename Parts>
+bool containsAny(std::string_view text, const Parts& parts) {
+  return std::any_of(std::begin(parts), std::end(parts), [&](std::string_view part) { return contains(text, part); });
+}
+
 bool containsAny(std::string_view text, std::initializer_list<std::string_view> parts) {
-  return std::any_of(parts.begin(), parts.end(), [&](std::string_view part) { return contains(text, part); });
+  return containsAny<std::initializer_list<std::string_view>>(text, parts);
 }
 
 const Json& listOrEmpty(const Json& object, const char* key) {
@@ -149,10 +161,12 @@ Json readJsonLoose(std::string_view text) {
 
 DemoKeyword readDemoKeyword(std::string_view user) {
   DemoKeyword result;
-  std::size_t at = user.find(keywordMarker);
-  if (at != std::string_view::npos) result.keyword = trimWhite(restOfLine(user.substr(at + keywordMarker.size())));
+  std::size_t at = user.find(promptMarkers::keywordLine);
+  if (at != std::string_view::npos) {
+    result.keyword = trimWhite(restOfLine(user.substr(at + promptMarkers::keywordLine.size())));
+  }
   if (result.keyword.empty()) result.keyword = defaultDemoKeyword;
-  result.country = contains(user, "新加坡") ? "SG" : "MY";
+  result.country = contains(user, countryLabel(Country::SG)) ? Country::SG : Country::MY;
   return result;
 }
 
@@ -161,7 +175,7 @@ std::string demoWordPackAnswer(std::string_view user) {
   Json terms = Json::array();
   terms.push_back({{"term", read.keyword}, {"lang", "zh"}});
   terms.push_back({{"term", read.keyword}, {"lang", "en"}});
-  if (read.country == "MY") terms.push_back({{"term", read.keyword + " Malaysia"}, {"lang", "en"}});
+  if (read.country == Country::MY) terms.push_back({{"term", read.keyword + " Malaysia"}, {"lang", "en"}});
   return compactJson(Json{{"terms", terms}});
 }
 
@@ -232,7 +246,7 @@ std::string demoBriefAnswer(std::string_view user) {
     item["videoTotal"] = jsNumber(videoTotal);
     item["commentCount"] = jsNumber(theme.commentCount);
     item["quote"] = theme.quote;
-    item["kind"] = containsAny(theme.name, {"安装", "下一条", "想看"}) ? "content" : "buy";
+    item["kind"] = containsAny(theme.name, demoNextVideoWishWords) ? "content" : "buy";
     obstacles.push_back(std::move(item));
   }
 
@@ -288,10 +302,10 @@ std::string demoBriefAnswer(std::string_view user) {
 
 std::string demoFollowUpAnswer(std::string_view user) {
   std::string_view question = user;
-  std::size_t at = user.find(followUpMarker);
+  std::size_t at = user.find(promptMarkers::followUpQuestion);
   std::string trimmed;
   if (at != std::string_view::npos) {
-    trimmed = trimWhite(user.substr(at + followUpMarker.size()));
+    trimmed = trimWhite(user.substr(at + promptMarkers::followUpQuestion.size()));
     question = trimmed;
   }
   std::string lowered = toLowerUnicode(question);
@@ -307,9 +321,9 @@ std::string demoFollowUpAnswer(std::string_view user) {
 
 std::string DemoBrain::complete(const std::string& system, const std::string& user, Signal signal) {
   checkAborted(signal);
-  if (containsAny(system, {"搜词助手", "词包"})) return demoWordPackAnswer(user);
-  if (contains(system, "评论压缩")) return demoDigestAnswer(user);
-  if (containsAny(system, {"Zindra 研究员", "写中文 brief"})) return demoBriefAnswer(user);
+  if (containsAny(system, {promptMarkers::wordPack, promptMarkers::wordPackAlso})) return demoWordPackAnswer(user);
+  if (contains(system, promptMarkers::digest)) return demoDigestAnswer(user);
+  if (containsAny(system, {promptMarkers::brief, promptMarkers::briefAlso})) return demoBriefAnswer(user);
   return demoFollowUpAnswer(user);
 }
 

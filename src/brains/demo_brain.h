@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/brain.h"
+#include "core/country.h"
 #include "core/json.h"
 #include "core/records.h"
 
@@ -32,7 +33,7 @@ Json readJsonLoose(std::string_view text);
 
 struct DemoKeyword {
   std::string keyword;
-  std::string country;  // "MY" or "SG"
+  Country country = Country::MY;
 };
 // Reads the word-pack user message ("国家：…" and "中文词：…" lines).
 DemoKeyword readDemoKeyword(std::string_view user);

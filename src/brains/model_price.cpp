@@ -74,7 +74,9 @@ std::string roundedDigits(const Decimal& number, int places) {
 std::string withDecimals(std::string digits, int places) {
   auto fraction = static_cast<std::size_t>(places);
   if (digits.size() <= fraction) digits.insert(0, fraction + 1 - digits.size(), '0');
-  if (places > 0) digits.insert(digits.size() - fraction, ".");
+  // The fill form of insert: GCC 12 misreads the pointer form as an
+  // overlapping copy (-Wrestrict) once inlined.
+  if (places > 0) digits.insert(digits.size() - fraction, 1, '.');
   return digits;
 }
 

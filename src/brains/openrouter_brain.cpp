@@ -49,8 +49,18 @@ std::string OpenRouterBrain::complete(const std::string& system, const std::stri
                      {"HTTP-Referer", productWebAddress},
                      {"X-Title", "Zindra"}};
   request.body = compactJson(body);
+  request.maxBodyBytes = modelAnswerLimit;
   HttpResponse response = http_.fetch(request, signal);
+  if (auto delay = retryAfter(response, retryAfterBound)) {
+    waitBeforeRetry(*delay, signal);
+    response = http_.fetch(request, signal);
+  }
 
+  if (isRateLimitStatus(response.status)) {
+    throw ZindraError("brain_rate_limited",
+                      "OpenRouter 正在限流（HTTP " + std::to_string(response.status) + "），请稍后再试。",
+                      bodyDetail(response.body));
+  }
   if (response.status < 200 || response.status > 299) {
     throw ZindraError("brain_http", "模型调用失败，请检查 OpenRouter Key 或所选模型。", bodyDetail(response.body));
   }

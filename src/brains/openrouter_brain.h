@@ -9,13 +9,19 @@ namespace zindra {
 
 inline constexpr const char* defaultModelId = "~openai/gpt-mini-latest";
 
+// The most one chat answer may bring; see defaultBodyLimit.
+inline constexpr std::size_t modelAnswerLimit = defaultBodyLimit;
+
 class OpenRouterBrain : public Brain {
  public:
   // `http` must outlive the brain.
   OpenRouterBrain(std::string apiKey, std::string model, HttpClient& http);
   std::string id() const override { return "openrouter"; }
-  // One request, no retry. Throws ZindraError "brain_missing" for a blank key
-  // (nothing sent), "brain_http" for a status outside 200-299, "brain_parse"
+  // One request; repeated once only when the gateway answers 429 or 503 with
+  // a Retry-After of at most retryAfterBound, after that wait. Throws
+  // ZindraError "brain_missing" for a blank key (nothing sent),
+  // "brain_rate_limited" for a 429 or 503 that stands, "brain_http" for any
+  // other status outside 200-299, "brain_parse"
   // for a body that is not JSON and "brain_empty" for an answer without
   // content; the HTTP client's own failures and AbortError pass through.
   std::string complete(const std::string& system, const std::string& user, Signal signal) override;

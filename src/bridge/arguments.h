@@ -1,20 +1,21 @@
 #pragma once
 // Decoding a command's JSON arguments into typed values. A missing required
-// argument or one of the wrong type fails the command with a text that names
-// the command and the argument; the operation is never called.
+// argument or one of the wrong type fails the command with a Chinese text that
+// names the command and the argument, and the code "bad_arguments"; the
+// operation is never called.
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bridge/command_outcome.h"
 #include "core/json.h"
 
 namespace zindra {
 
-class ArgumentError : public std::runtime_error {
+class ArgumentError : public CommandFailure {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ArgumentError(const std::string& text) : CommandFailure(text, "bad_arguments") {}
 };
 
 class Arguments {

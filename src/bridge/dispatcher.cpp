@@ -1,7 +1,5 @@
 #include "bridge/dispatcher.h"
 
-#include <exception>
-
 namespace zindra {
 
 namespace {
@@ -9,10 +7,8 @@ namespace {
 CommandOutcome runHandler(const Command& command, const Json& args) {
   try {
     return command.handler(args);
-  } catch (const std::exception& e) {
-    return CommandError{e.what()};
   } catch (...) {
-    return CommandError{"unknown failure"};
+    return commandErrorOf(std::current_exception());
   }
 }
 
@@ -35,10 +31,18 @@ Dispatcher::~Dispatcher() {
 void Dispatcher::dispatch(const std::string& name, const Json& args, ReplyFn reply) {
   auto found = table_.find(name);
   if (found == table_.end()) {
-    reply(CommandError{"unknown command \"" + name + "\""});
+    reply(CommandError{"unknown command \"" + name + "\"", "unknown_command"});
     return;
   }
   const Command& command = found->second;
+  if (command.run == CommandRun::caller) {
+    try {
+      command.answer(args, reply);
+    } catch (...) {
+      reply(commandErrorOf(std::current_exception()));
+    }
+    return;
+  }
   if (command.run == CommandRun::worker) {
     runWorker(command, args, std::move(reply));
     return;

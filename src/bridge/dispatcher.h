@@ -1,40 +1,42 @@
 #pragma once
 // The command bridge: named commands with one JSON object of arguments and
-// one JSON result or an error text. Quick commands run one at a time in
-// arrival order on a thread of their own; slow ones (HTTP, CLI runs) each run
-// on a worker, so a long CLI run never holds up a secret look-up. The
-// dispatcher knows nothing of the transport that calls it.
-#include <condition_variable>
+// one JSON result or an error (a text and a machine code). Quick commands run
+// one at a time in arrival order on a thread of their own; slow ones (HTTP,
+// CLI runs) each run on a worker, so a long CLI run never holds up a secret
+// look-up; a front door's own commands (the window's dialogs) run on the
+// thread that dispatches. The dispatcher knows nothing of the transport that
+// calls it.
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <list>
-#include <memory>
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <variant>
 
+#include "bridge/command_outcome.h"
 #include "core/json.h"
 
 namespace zindra {
 
-// A command's outcome: its result, or the error text the caller shows.
-struct CommandError {
-  std::string text;
+enum class CommandRun {
+  quick,   // one at a time, in arrival order
+  worker,  // on a thread of its own
+  caller,  // on the dispatching thread, answering by itself (see Command::answer)
 };
-using CommandOutcome = std::variant<Json, CommandError>;
-using ReplyFn = std::function<void(CommandOutcome)>;
-
-enum class CommandRun { quick, worker };
 
 struct Command {
   CommandRun run;
-  // Decodes its arguments and does the work; throws to fail. The error text
-  // is the exception's what().
+  // For quick and worker commands: decodes its arguments and does the work;
+  // throws to fail.
   std::function<Json(const Json& args)> handler;
+  // For caller commands: answers `reply` exactly once, possibly later (a
+  // dialog waits for the user).
+  std::function<void(const Json& args, ReplyFn reply)> answer = {};
 };
 
 using CommandTable = std::map<std::string, Command>;
@@ -46,8 +48,8 @@ class Dispatcher {
   Dispatcher(const Dispatcher&) = delete;
   Dispatcher& operator=(const Dispatcher&) = delete;
 
-  // Answers `reply` exactly once, on the thread that ran the command (or at
-  // once, on the caller's thread, for a name that is no command).
+  // Answers `reply` exactly once, on the thread that ran the command (or on
+  // the caller's thread, for a caller command or a name that is no command).
   void dispatch(const std::string& name, const Json& args, ReplyFn reply);
   // Blocking convenience for direct callers (the terminal, tests).
   CommandOutcome call(const std::string& name, const Json& args);

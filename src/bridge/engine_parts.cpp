@@ -1,8 +1,12 @@
 #include "bridge/engine_parts.h"
 
-#include "brains/brain_factory.h"
+#include "bridge/run_pricing.h"
+
 #include "bridge/host_cli_brain.h"
 #include "bridge/stored_keys.h"
+#include "core/errors.h"
+#include "research/run.h"
+#include "research/word_pack.h"
 
 namespace zindra {
 
@@ -19,7 +23,7 @@ std::optional<std::string> optionalText(const Json& json, const char* key) {
 
 BrainSetting brainSettingFromJson(const Json& json) {
   BrainSetting setting;
-  setting.kind = textOr(json, "kind", "demo");
+  setting.kind = brainKindOf(textOr(json, "kind", "demo"));
   setting.model = textOr(json, "model");
   setting.cli = textOr(json, "cli");
   setting.apiKey = optionalText(json, "apiKey");
@@ -35,24 +39,12 @@ SourceSetting sourceSettingFromJson(const Json& json) {
   return setting;
 }
 
-std::unique_ptr<Brain> makeBrain(const BrainSetting& setting, HttpClient& http) {
-  BrainConfig config;
-  if (setting.kind == "demo") {
-    config.demo = true;
-  } else if (setting.kind == "cli") {
-    config.source = "cli";
-    if (!setting.cli.empty()) config.cli = setting.cli;
-    config.runCli = runCliBrainOnHost;
-  } else {
-    config.source = "openrouter";
-    config.apiKey = setting.apiKey ? *setting.apiKey : storedKey("openrouter_key");
-    config.model = setting.model;
-    config.http = &http;
-  }
-  return createBrain(config);
+std::unique_ptr<Brain> makeBrain(BrainSetting setting, HttpClient& http) {
+  if (setting.kind == BrainKind::openrouter && !setting.apiKey) setting.apiKey = storedKey("openrouter_key");
+  return createBrain(setting, BrainServices{.http = &http, .runCli = runCliBrainOnHost});
 }
 
-OpenedSource openSourceFor(const SourceSetting& setting, HttpClient& http) {
+OpenedSource openSourceFor(const SourceSetting& setting, HttpClient& http, Signal signal) {
   SourceConfig config;
   config.kind = setting.kind;
   if (setting.kind == "tikhub") {
@@ -61,7 +53,29 @@ OpenedSource openSourceFor(const SourceSetting& setting, HttpClient& http) {
     config.url = setting.url;
     config.authorization = setting.authorization ? *setting.authorization : storedKey("custom_mcp_auth");
   }
-  return openSource(config, http);
+  return openSource(config, http, signal);
+}
+
+ResearchSession researchWith(const RunSettings& settings, HttpClient& http) {
+  OpenedSource opened;
+  try {
+    opened = openSourceFor(settings.source, http, settings.signal);
+  } catch (const AbortError&) {
+    WordPack pack = settings.wordPack ? *settings.wordPack : simpleWordPack(settings.keyword, settings.country);
+    return briefWithoutVideos(countryCode(settings.country), settings.keyword, pack, {"连接数据源时停止", "还没搜到视频"},
+                              settings.source.kind);
+  }
+  auto brain = makeBrain(settings.brain, http);
+  return runResearch(ResearchOptions{
+      .country = settings.country,
+      .keyword = settings.keyword,
+      .wordPack = settings.wordPack,
+      .source = *opened.source,
+      .brain = *brain,
+      .signal = settings.signal,
+      .onProgress = settings.onProgress,
+      .pricing = pricingFor(settings.brain, http),
+  });
 }
 
 }  // namespace zindra

@@ -6,37 +6,51 @@
 #include <optional>
 #include <string>
 
+#include "brains/brain_factory.h"
 #include "core/brain.h"
 #include "core/http.h"
 #include "core/json.h"
+#include "core/country.h"
+#include "core/records.h"
 #include "sources/open_source.h"
 
 namespace zindra {
 
-struct BrainSetting {
-  std::string kind = "demo";  // "demo", "openrouter" or "cli"
-  std::string model;          // OpenRouter model id; empty for the default
-  std::string cli;            // "grok", "claude" or "codex", for "cli"
-  std::optional<std::string> apiKey;  // a typed, unsaved key; else the stored one
-};
-
 struct SourceSetting {
   std::string kind = "mock";  // "mock", "tikhub" or "custom"
   std::string url;            // for "custom"
-  std::optional<std::string> apiKey;         // typed TikHub key; else the stored one
-  std::optional<std::string> authorization;  // typed custom Authorization; else the stored one
+  std::optional<std::string> apiKey = std::nullopt;         // typed TikHub key; else the stored one
+  std::optional<std::string> authorization = std::nullopt;  // typed custom Authorization; else the stored one
 };
 
-// {kind, model, cli, apiKey}; a missing kind is "demo".
+// {kind, model, cli, apiKey}; a missing kind is "demo", an unknown one is
+// refused (see brainKindOf).
 BrainSetting brainSettingFromJson(const Json& json);
 // {kind, url, apiKey, authorization}; a missing kind is "mock".
 SourceSetting sourceSettingFromJson(const Json& json);
 
-// `http` must outlive the brain. Throws ZindraError "brain_missing" when a
-// CLI brain names no tool.
-std::unique_ptr<Brain> makeBrain(const BrainSetting& setting, HttpClient& http);
+// With the stored OpenRouter key unless the setting carries a typed one, and
+// the CLI runner of this machine. `http` must outlive the brain. Throws
+// ZindraError "brain_missing" when a CLI brain names no tool.
+std::unique_ptr<Brain> makeBrain(BrainSetting setting, HttpClient& http);
 
 // Opens the source (handshake and probe for live ones); `http` must outlive it.
-OpenedSource openSourceFor(const SourceSetting& setting, HttpClient& http);
+OpenedSource openSourceFor(const SourceSetting& setting, HttpClient& http, Signal signal = nullptr);
+
+struct RunSettings {
+  Country country = Country::MY;
+  std::string keyword;
+  std::optional<WordPack> wordPack;  // absent: the brain expands the keyword
+  SourceSetting source;
+  BrainSetting brain;
+  Signal signal = nullptr;
+  ProgressFn onProgress;
+};
+
+// A whole research run as the window and the terminal start it: the source
+// opened, the brain made, the run. The signal reaches the source's handshake
+// too, and a stop there still ends in an incomplete brief with nothing
+// gathered. `http` must outlive the call.
+ResearchSession researchWith(const RunSettings& settings, HttpClient& http);
 
 }  // namespace zindra

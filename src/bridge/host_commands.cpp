@@ -11,6 +11,21 @@ namespace zindra {
 
 namespace {
 
+RunCliBrainInput decodeCliInput(const Arguments& input) {
+  RunCliBrainInput decoded;
+  decoded.kind = input.text("kind");
+  decoded.args = input.textList("args");
+  for (const Arguments& file : input.recordList("files")) {
+    decoded.files.push_back(CliFile{file.text("name"), file.text("contents")});
+  }
+  decoded.stdinText = input.optionalText("stdin");
+  decoded.outputFile = input.optionalText("outputFile");
+  decoded.timeoutMs = input.optionalUnsigned("timeoutMs");
+  return decoded;
+}
+
+}  // namespace
+
 Json getSecretCommand(const Json& json) {
   Arguments args("get_secret", json);
   auto value = getSecret(args.text("key"));
@@ -28,19 +43,6 @@ Json setSecretCommand(const Json& json) {
 Json detectClisCommand(const Json& json) {
   Arguments args("detect_clis", json);
   return toJson(detectClis());
-}
-
-RunCliBrainInput decodeCliInput(const Arguments& input) {
-  RunCliBrainInput decoded;
-  decoded.kind = input.text("kind");
-  decoded.args = input.textList("args");
-  for (const Arguments& file : input.recordList("files")) {
-    decoded.files.push_back(CliFile{file.text("name"), file.text("contents")});
-  }
-  decoded.stdinText = input.optionalText("stdin");
-  decoded.outputFile = input.optionalText("outputFile");
-  decoded.timeoutMs = input.optionalUnsigned("timeoutMs");
-  return decoded;
 }
 
 Json runCliBrainCommand(const Json& json) {
@@ -82,19 +84,6 @@ Json saveArchiveCommand(const Json& json) {
   Arguments args("save_archive", json);
   saveArchive(args.text("contents"));
   return nullptr;
-}
-
-}  // namespace
-
-void addHostCommands(CommandTable& table, bool offerWriteFile) {
-  table["get_secret"] = {CommandRun::quick, getSecretCommand};
-  table["set_secret"] = {CommandRun::quick, setSecretCommand};
-  table["detect_clis"] = {CommandRun::quick, detectClisCommand};
-  table["run_cli_brain"] = {CommandRun::worker, runCliBrainCommand};
-  table["http_fetch"] = {CommandRun::worker, httpFetchCommand};
-  if (offerWriteFile) table["write_file"] = {CommandRun::quick, writeFileCommand};
-  table["load_archive"] = {CommandRun::quick, loadArchiveCommand};
-  table["save_archive"] = {CommandRun::quick, saveArchiveCommand};
 }
 
 }  // namespace zindra

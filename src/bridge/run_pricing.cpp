@@ -19,8 +19,8 @@ std::optional<TokenPrice> priceIn(const std::vector<ModelEntry>& models, const s
 }  // namespace
 
 std::string brainIdOf(const BrainSetting& setting) {
-  if (setting.kind == "demo") return "demo";
-  if (setting.kind == "cli") return "cli:" + setting.cli;
+  if (setting.kind == BrainKind::demo) return "demo";
+  if (setting.kind == BrainKind::cli) return "cli:" + setting.cli;
   return "openrouter";
 }
 

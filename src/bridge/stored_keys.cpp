@@ -2,15 +2,16 @@
 
 #include <cstdlib>
 
+#include "host/key_variables.h"
 #include "host/secret_store.h"
 
 namespace zindra {
 
 const std::vector<KeySlot>& keySlots() {
   static const std::vector<KeySlot> slots = {
-      {"openrouter", "openrouter_key", "ZINDRA_OPENROUTER_KEY"},
-      {"tikhub", "tikhub_key", "ZINDRA_TIKHUB_KEY"},
-      {"custom-auth", "custom_mcp_auth", "ZINDRA_MCP_AUTH"},
+      {"openrouter", "openrouter_key", openRouterKeyVariable},
+      {"tikhub", "tikhub_key", tikHubKeyVariable},
+      {"custom-auth", "custom_mcp_auth", mcpAuthVariable},
   };
   return slots;
 }

@@ -15,13 +15,6 @@ std::string cliDisplayName(const std::string& kind) {
   return kind;
 }
 
-bool hasCli(const CliPresence& presence, const std::string& kind) {
-  if (kind == "grok") return presence.grok;
-  if (kind == "claude") return presence.claude;
-  if (kind == "codex") return presence.codex;
-  return false;
-}
-
 Json toJson(const CliPresence& presence) {
   Json out = Json::object();
   out["grok"] = presence.grok;

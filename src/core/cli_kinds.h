@@ -1,6 +1,6 @@
 #pragma once
 // The coding-agent tools that can serve as a brain, in their fixed order, and
-// which of them this machine has. Shared by the brain rules and the host's
+// which of them this machine has. Shared by the brains and the host's
 // look-up, so it lives below both.
 #include <array>
 #include <optional>
@@ -30,8 +30,6 @@ inline constexpr std::array<const char*, 3> cliKinds = {"grok", "claude", "codex
 bool isCliKind(const std::string& kind);
 // "Grok CLI", "Claude Code", "Codex"; the kind itself for anything else.
 std::string cliDisplayName(const std::string& kind);
-// The kind's flag; false for anything that is not a kind.
-bool hasCli(const CliPresence& presence, const std::string& kind);
 
 Json toJson(const CliPresence& presence);
 

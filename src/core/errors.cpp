@@ -1,5 +1,7 @@
 #include "core/errors.h"
 
+#include "core/http.h"
+#include "core/json.h"
 #include "core/regex.h"
 #include "core/text_patterns.h"
 #include "core/text.h"
@@ -37,9 +39,7 @@ std::string foldWhiteSpace(std::string_view text) {
   return runs.replaceAll(text, " ");
 }
 
-}  // namespace
-
-std::string userMessage(std::exception_ptr error) {
+std::string messageOf(std::exception_ptr error) {
   if (!error) return "出了未知错误。";
   try {
     std::rethrow_exception(error);
@@ -53,9 +53,29 @@ std::string userMessage(std::exception_ptr error) {
     return "研究已中止。";
   } catch (const std::exception& e) {
     if (contains(toLowerUnicode(e.what()), "abort")) return "研究已中止。";
-    return std::string("出了点问题：") + sanitizeUtf8(e.what());
+    return std::string("出了点问题：") + failureText(e);
   } catch (...) {
     return "出了未知错误。";
+  }
+}
+
+}  // namespace
+
+std::string userMessage(std::exception_ptr error) { return maskUrlCredentials(messageOf(error)); }
+
+std::string failureText(const std::exception& error) {
+  if (dynamic_cast<const Json::exception*>(&error)) return "返回的数据不是有效的 JSON。";
+  return maskUrlCredentials(sanitizeUtf8(error.what()));
+}
+
+std::string errorCodeOf(std::exception_ptr error) {
+  if (!error) return {};
+  try {
+    std::rethrow_exception(error);
+  } catch (const ZindraError& e) {
+    return e.code();
+  } catch (...) {
+    return isAbort(error) ? "aborted" : "";
   }
 }
 

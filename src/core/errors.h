@@ -38,7 +38,17 @@ void checkAborted(Signal signal);
 bool isAbort(const std::exception& error);
 bool isAbort(std::exception_ptr error);
 
-// The one line the user sees for any failure.
+// The one line the user sees for any failure. Addresses in it never show
+// their credentials.
 std::string userMessage(std::exception_ptr error);
+
+// A failure's own text made fit to show: valid UTF-8, credentials in
+// addresses masked, and the JSON reader's internal wording ("[json.exception
+// …]") replaced by a plain statement that the data was not valid JSON.
+std::string failureText(const std::exception& error);
+
+// The machine code that travels with a failure: a ZindraError's code,
+// "aborted" for the abort condition, empty for anything else.
+std::string errorCodeOf(std::exception_ptr error);
 
 }  // namespace zindra

@@ -6,6 +6,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "core/country.h"
 #include "core/regex.h"
 #include "core/text_patterns.h"
 #include "core/text.h"
@@ -39,7 +40,9 @@ std::string makeId(std::string_view prefix) {
   return std::string(prefix) + "_" + base36(static_cast<std::uint64_t>(now)) + "_" + suffix;
 }
 
-std::string countryLabelOf(std::string_view country) { return country == "MY" ? "马来西亚" : "新加坡"; }
+std::string countryLabelOf(std::string_view country) {
+  return countryLabel(parseCountry(country).value_or(Country::SG));
+}
 
 std::string dataModeOf(std::string_view sourceId) { return sourceId == "mock" ? "demo" : "live"; }
 

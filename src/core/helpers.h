@@ -10,7 +10,9 @@ namespace zindra {
 
 // "{prefix}_{base36 ms}_{six base36 chars}".
 std::string makeId(std::string_view prefix);
-// "马来西亚" for "MY", "新加坡" for anything else.
+// The label of a country code read back from a stored record: "马来西亚" for
+// "MY", "新加坡" for anything else (records from earlier versions are shown,
+// never refused). New input is parsed with parseCountry instead.
 std::string countryLabelOf(std::string_view country);
 // "demo" for the demo source "mock", "live" for anything else.
 std::string dataModeOf(std::string_view sourceId);

@@ -1,6 +1,8 @@
 #include "host/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +10,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "host/file_store_error.h"
 
@@ -18,16 +24,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// ".NAME.tmp-": what the pending file's name starts with. Cut so that a name
+// near the system's length limit still leaves room for the suffix.
+std::string pendingPrefix(const fs::path& target) { return "." + target.filename().string().substr(0, 200) + ".tmp-"; }
+
 // The half-written file beside the target. Until committed, leaving scope
 // closes and removes it, so a failed write leaves nothing behind.
 class PendingFile {
  public:
   explicit PendingFile(const fs::path& target, FileAccess access) {
     const mode_t mode = access == FileAccess::ownerOnly ? 0600 : 0666;
-    // Cut so that a name near the system's length limit still leaves room.
-    std::string stem = ".";
-    stem += target.filename().string().substr(0, 200);
-    stem += ".tmp-";
+    const std::string stem = pendingPrefix(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
       path_ = target.parent_path() / (stem + uniqueSuffix());
       fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -75,6 +82,8 @@ class PendingFile {
   }
 
  private:
+  // "PID-COUNTER-TICKS": the writer's process comes first, so that a later
+  // save can tell a file whose writer is gone.
   static std::string uniqueSuffix() {
     static std::atomic<unsigned> counter{0};
     auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -108,6 +117,67 @@ void syncDirectory(const fs::path& directory) {
   ::close(fd);
 }
 
+// The writer's process id when `name` is a pending file of `prefix`'s target
+// as PendingFile names them.
+std::optional<pid_t> pendingFileWriter(const std::string& name, const std::string& prefix) {
+  if (name.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+  std::vector<std::string> parts{""};
+  for (char c : name.substr(prefix.size())) {
+    if (c == '-') {
+      parts.emplace_back();
+    } else if (c >= '0' && c <= '9' && parts.back().size() < 18) {
+      parts.back() += c;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (parts.size() != 3 || parts[0].empty() || parts[1].empty() || parts[2].empty()) return std::nullopt;
+  long long pid = std::stoll(parts[0]);
+  if (pid <= 0 || pid > INT32_MAX) return std::nullopt;
+  return static_cast<pid_t>(pid);
+}
+
+bool processIsGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Saves that were cut short (a kill, a crash, a power loss) leave their
+// pending file behind, and an archive's can be large. One is taken for
+// abandoned when it has not changed for a while and its writer is gone; a
+// writer that is still there, in another program or on another thread, is
+// never disturbed unless its file has sat untouched for a whole day (its
+// pid may since have been given to some other process).
+void removeAbandonedPendingFiles(const fs::path& target) {
+  constexpr std::time_t quietSeconds = 10 * 60;
+  constexpr std::time_t forgottenSeconds = 24 * 3600;
+  const fs::path directory = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  const std::string prefix = pendingPrefix(target);
+  DIR* listing = ::opendir(directory.c_str());
+  if (!listing) return;
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    std::optional<pid_t> writer = pendingFileWriter(name, prefix);
+    if (!writer) continue;
+    struct stat status{};
+    if (::fstatat(::dirfd(listing), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) {
+      continue;
+    }
+    const std::time_t age = now - status.st_mtime;
+    const bool ownWriter = *writer == ::getpid();
+    if ((age > quietSeconds && !ownWriter && processIsGone(*writer)) || age > forgottenSeconds) {
+      ::unlinkat(::dirfd(listing), name.c_str(), 0);
+    }
+  }
+  ::closedir(listing);
+}
+
+// A folder on the way that is a link to nowhere would otherwise be reported
+// as "File exists", which points the user nowhere near the cause.
+[[noreturn]] void throwDanglingLink(const fs::path& link) {
+  std::error_code error;
+  fs::path target = fs::read_symlink(link, error);
+  throw FileStoreError(link.string() + " 是指向 " + target.string() + " 的链接，但那个位置不存在。");
+}
+
 }  // namespace
 
 void createDirectories(const fs::path& directory) {
@@ -124,12 +194,16 @@ void createDirectories(const fs::path& directory) {
   }
   struct stat status{};
   if (::stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return;
+  if (error == EEXIST && ::lstat(directory.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+    throwDanglingLink(directory);
+  }
   throwOsError(error);
 }
 
 void writeFileAtomically(const fs::path& path, std::string_view contents, FileAccess access) {
   const fs::path target = followLinks(path);
   createDirectories(target.parent_path());
+  removeAbandonedPendingFiles(target);
   PendingFile pending(target, access);
   pending.writeAll(contents);
   pending.commitAs(target);

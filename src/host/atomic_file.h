@@ -15,12 +15,14 @@ enum class FileAccess {
 // beside `path`, flushes it to disk and renames it over `path`. A symbolic
 // link at `path` is followed, so its target is what gets replaced. Throws
 // FileStoreError with the system's description of the failure; the new file
-// is then removed and `path` is left as it was.
+// is then removed and `path` is left as it was. New files that earlier saves
+// of `path` left behind when they were cut short are removed on the way.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view contents,
                          FileAccess access = FileAccess::usual);
 
 // Creates `directory` and every missing one above it (0777 before the
-// umask). One that already exists is fine. Throws FileStoreError.
+// umask). One that already exists is fine. Throws FileStoreError, which
+// names the link when a folder on the way is a link to nowhere.
 void createDirectories(const std::filesystem::path& directory);
 
 }  // namespace zindra

@@ -49,13 +49,19 @@ struct SpawnAttributes {
   ~SpawnAttributes() { posix_spawnattr_destroy(&value); }
 };
 
-std::vector<std::string> environmentWith(const std::optional<std::string>& pathValue) {
+bool namesVariable(const char* entry, const std::string& name) {
+  return std::strncmp(entry, name.c_str(), name.size()) == 0 && entry[name.size()] == '=';
+}
+
+std::vector<std::string> environmentFor(const SpawnRequest& request) {
   std::vector<std::string> entries;
   for (char** entry = environ; entry && *entry; ++entry) {
-    if (pathValue && std::strncmp(*entry, "PATH=", 5) == 0) continue;
-    entries.emplace_back(*entry);
+    if (request.pathValue && namesVariable(*entry, "PATH")) continue;
+    bool withheld = std::any_of(request.withheldVariables.begin(), request.withheldVariables.end(),
+                                [&](const std::string& name) { return namesVariable(*entry, name); });
+    if (!withheld) entries.emplace_back(*entry);
   }
-  if (pathValue) entries.push_back("PATH=" + *pathValue);
+  if (request.pathValue) entries.push_back("PATH=" + *request.pathValue);
   return entries;
 }
 
@@ -109,6 +115,10 @@ ChildProcess::ChildProcess(const SpawnRequest& request) {
   if (request.workingDirectory) {
     checkResult(posix_spawn_file_actions_addchdir_np(&actions.value, request.workingDirectory->c_str()));
   }
+  // Whatever else is open here (a browser's connection, another run's pipe)
+  // would otherwise live on in the program and in everything it starts, even
+  // when the descriptor was opened without close-on-exec by a library.
+  checkResult(posix_spawn_file_actions_addclosefrom_np(&actions.value, STDERR_FILENO + 1));
 
   // The process ignores SIGPIPE for its own sake; the tool must not inherit
   // that, nor any signal mask of the starting thread.
@@ -128,7 +138,7 @@ ChildProcess::ChildProcess(const SpawnRequest& request) {
   argvTexts.reserve(request.args.size() + 1);
   argvTexts.push_back(request.program);
   argvTexts.insert(argvTexts.end(), request.args.begin(), request.args.end());
-  std::vector<std::string> envTexts = environmentWith(request.pathValue);
+  std::vector<std::string> envTexts = environmentFor(request);
   std::vector<char*> argv = pointersTo(argvTexts);
   std::vector<char*> envp = pointersTo(envTexts);
 
@@ -172,9 +182,21 @@ void ChildProcess::killGroup() {
   ::kill(pid_, SIGKILL);
 }
 
-int ChildProcess::wait() {
+bool ChildProcess::hasExited() {
+  std::lock_guard lock(mutex_);
+  if (pid_ <= 0 || collected_) return true;
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_;
+}
+
+int ChildProcess::wait() { return collect(false); }
+
+int ChildProcess::waitThenEndGroup() { return collect(true); }
+
+int ChildProcess::collect(bool endGroup) {
   // Wait without collecting first, so that kills stay possible right up to
-  // the moment the pid is given back to the system.
+  // the moment the pid is given back to the system: until then the group
+  // id cannot be reused either.
   siginfo_t info{};
   while (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0) {
     if (errno == EINTR) continue;
@@ -185,6 +207,7 @@ int ChildProcess::wait() {
   }
   {
     std::lock_guard lock(mutex_);
+    if (endGroup) ::kill(-pid_, SIGKILL);
     collected_ = true;
   }
   int status = 0;

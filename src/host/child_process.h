@@ -35,6 +35,8 @@ struct SpawnRequest {
   std::optional<std::string> workingDirectory;
   // Replaces PATH in the inherited environment.
   std::optional<std::string> pathValue;
+  // Names of inherited variables the program must not see.
+  std::vector<std::string> withheldVariables;
   bool pipeStdin = false;       // otherwise the null device
   bool captureStderr = true;    // otherwise the null device
 };
@@ -46,7 +48,8 @@ struct ChildPipes {
   UniqueFd error;
 };
 
-// A started program. It is the leader of its own process group. Until it has
+// A started program. It is the leader of its own process group and inherits
+// no descriptor beyond its three standard streams. Until it has
 // been collected, the pid cannot be reused, so a kill can never reach a
 // stranger; after that, kills are dropped.
 class ChildProcess {
@@ -65,11 +68,18 @@ class ChildProcess {
 
   // SIGKILL to the whole group; safe from any thread.
   void killGroup();
+  // Whether the program itself has ended (it is not collected by asking).
+  bool hasExited();
   // Blocks until the program ends, collects it and answers the raw wait
   // status. Throws std::system_error.
   int wait();
+  // The same, but before collecting kills whatever is left in the program's
+  // group, such as a helper it started in the background.
+  int waitThenEndGroup();
 
  private:
+  int collect(bool endGroup);
+
   pid_t pid_ = -1;
   ChildPipes pipes_;
   std::mutex mutex_;

@@ -14,6 +14,8 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "host/child_process.h"
+#include "host/host_shutdown.h"
+#include "host/key_variables.h"
 #include "host/os_error.h"
 #include "host/process_watchdog.h"
 #include "host/temp_dir.h"
@@ -120,6 +122,7 @@ std::string clip(const std::string& text) {
 std::string runCliBrainSync(const RunCliBrainInput& input, Signal signal) {
   ignoreBrokenPipe();
   checkAborted(signal);
+  checkAborted(&hostShutdown());
   if (!isCliKind(input.kind)) throw CliRunError("不支持的本机 CLI。");
   std::optional<std::string> bin = resolveBin(input.kind);
   if (!bin) throw CliRunError("本机没有找到 " + cliDisplayName(input.kind) + "，请确认已安装，或改用 OpenRouter。");
@@ -142,6 +145,7 @@ std::string runCliBrainSync(const RunCliBrainInput& input, Signal signal) {
   request.workingDirectory = workDir->path().string();
   request.pathValue = augmentedPath();
   request.pipeStdin = input.stdinText.has_value();
+  request.withheldVariables.assign(keyVariables.begin(), keyVariables.end());
   checkAborted(signal);
 
   // Declared before the watchdog, which refers to it, so it is collected
@@ -155,7 +159,11 @@ std::string runCliBrainSync(const RunCliBrainInput& input, Signal signal) {
   ProcessWatchdog watchdog(*child, input.timeoutMs.value_or(defaultCliTimeoutMs), signal);
 
   std::string_view stdinText = input.stdinText ? std::string_view(*input.stdinText) : std::string_view();
-  StreamExchange streams = exchangeStreams(child->takePipes(), stdinText, [&] { return watchdog.fired(); });
+  // Once the tool itself has ended, what it left running in its group (a
+  // detached helper holding the output open) is ended too, and the pipes are
+  // read no further.
+  StreamExchange streams =
+      exchangeStreams(child->takePipes(), stdinText, [&] { return watchdog.fired() || child->hasExited(); });
   if (streams.inputErrno != 0) {
     watchdog.finish();
     if (watchdog.cancelled()) throw AbortError();
@@ -166,7 +174,7 @@ std::string runCliBrainSync(const RunCliBrainInput& input, Signal signal) {
   int waitErrno = streams.outputErrno;
   if (waitErrno == 0) {
     try {
-      status = child->wait();
+      status = child->waitThenEndGroup();
     } catch (const std::system_error& error) {
       waitErrno = error.code().value();
     }

@@ -12,6 +12,8 @@
 #include <string_view>
 
 #include "core/errors.h"
+#include "core/http.h"
+#include "host/curl_sockets.h"
 #include "host/http_syntax.h"
 #include "host/request_url.h"
 #include "host/response_head.h"
@@ -33,7 +35,7 @@ void initCurlOnce() {
 }
 
 std::string failure(std::string_view kind, std::string_view url) {
-  return std::string(kind) + " for url (" + std::string(url) + ")";
+  return std::string(kind) + " for url (" + maskUrlCredentials(url) + ")";
 }
 
 // Field values may hold any byte but the control characters (tab excepted):
@@ -91,13 +93,34 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+// The body as it arrives, held to the request's limit.
+struct BodySink {
+  CURL* easy = nullptr;
+  std::size_t limit = 0;
+  std::string bytes{};
+  bool overLimit = false;
+};
+
 size_t onBodyData(char* data, size_t size, size_t count, void* user) {
-  try {
-    static_cast<std::string*>(user)->append(data, size * count);
-  } catch (const std::bad_alloc&) {
-    return 0;  // curl fails the transfer with a write error
+  auto* sink = static_cast<BodySink*>(user);
+  const std::size_t length = size * count;
+  if (length > sink->limit - sink->bytes.size()) {
+    sink->overLimit = true;
+    return 0;  // curl ends the transfer at once with a write error
   }
-  return size * count;
+  try {
+    if (sink->bytes.empty()) {
+      // A stated length within the limit is taken at its word, so the buffer
+      // is allocated once instead of doubling its way there.
+      curl_off_t stated = -1;
+      curl_easy_getinfo(sink->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &stated);
+      if (stated > 0) sink->bytes.reserve(std::min(static_cast<std::size_t>(stated), sink->limit));
+    }
+    sink->bytes.append(data, length);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return length;
 }
 
 // Shared with the cancellation callback, which may run on another thread and
@@ -169,8 +192,15 @@ class Transfer {
   std::shared_ptr<Wakeup> wakeup_;
 };
 
-[[noreturn]] void throwFailure(CURLcode code, bool headComplete, std::string_view url) {
+[[noreturn]] void throwFailure(CURLcode code, bool headComplete, std::string_view url, std::size_t limit) {
   switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+      throw HttpError(failure(headComplete ? "request or response body error" : "error sending request", url),
+                      HttpError::Cause::timeLimit);
+    // A stated Content-Length over the limit is refused before any body is read.
+    case CURLE_FILESIZE_EXCEEDED:
+      throw HttpError(failure("response body over the " + byteLimitText(limit) + " limit", url),
+                      HttpError::Cause::bodyLimit);
     // The starting address was checked up front, so an address curl refuses
     // now came from a Location header.
     case CURLE_TOO_MANY_REDIRECTS:
@@ -206,9 +236,10 @@ HttpResponse CurlHttpClient::fetch(const HttpRequest& request, Signal signal) {
   HeaderLines lines = headerLines(request, sendsPayload);
 
   ResponseHead head;
-  std::string rawBody;
   Transfer transfer;
   CURL* easy = transfer.easy();
+  openSocketsCloseOnExec(easy);
+  BodySink body{.easy = easy, .limit = request.maxBodyBytes};
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -223,7 +254,8 @@ HttpResponse CurlHttpClient::fetch(const HttpRequest& request, Signal signal) {
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeaderLine);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &head);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBodyData);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &rawBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
 
   static const std::string kNoBody;
   if (isHead) {
@@ -250,7 +282,9 @@ HttpResponse CurlHttpClient::fetch(const HttpRequest& request, Signal signal) {
   if (*result != CURLE_OK) {
     char* effective = nullptr;
     curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective);
-    throwFailure(*result, head.complete(), effective && *effective ? effective : url);
+    const std::string where = effective && *effective ? std::string(effective) : url;
+    if (body.overLimit) throwFailure(CURLE_FILESIZE_EXCEEDED, true, where, request.maxBodyBytes);
+    throwFailure(*result, head.complete(), where, request.maxBodyBytes);
   }
 
   HttpResponse response;
@@ -261,7 +295,7 @@ HttpResponse CurlHttpClient::fetch(const HttpRequest& request, Signal signal) {
     response.status = static_cast<int>(code);
   }
   response.headers = head.headers();
-  response.body = decodeBody(rawBody, head.first("content-type"));
+  response.body = decodeBody(std::move(body.bytes), head.first("content-type"));
   return response;
 }
 

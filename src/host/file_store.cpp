@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "core/text.h"
 #include "host/atomic_file.h"
@@ -14,10 +15,33 @@ namespace zindra {
 
 namespace {
 
-std::string readWholeFile(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+[[noreturn]] void refuseArchive(const std::filesystem::path& path, const std::string& why) {
+  throw FileStoreError("历史文件 " + path.string() + " " + why + "，没有读取；文件原样留着，没有改动。");
+}
+
+// The file's whole text, refused unless it is a regular file of at most
+// `limit` bytes. The checks are made on the opened file, so a link swapped
+// in between cannot slip past them; a pipe does not block the opening.
+std::string readRegularFile(const std::filesystem::path& path, std::size_t limit) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throwOsError(errno);
+  struct stat status{};
+  if (::fstat(fd, &status) != 0) {
+    int error = errno;
+    ::close(fd);
+    throwOsError(error);
+  }
+  if (!S_ISREG(status.st_mode)) {
+    ::close(fd);
+    if (S_ISDIR(status.st_mode)) throwOsError(EISDIR);
+    refuseArchive(path, "不是普通文件");
+  }
+  if (static_cast<std::uintmax_t>(status.st_size) > limit) {
+    ::close(fd);
+    refuseArchive(path, "超过 " + std::to_string(limit >> 20) + " MB");
+  }
   std::string contents;
+  contents.reserve(static_cast<std::size_t>(status.st_size));
   char buffer[1 << 16];
   for (;;) {
     ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -29,6 +53,11 @@ std::string readWholeFile(const std::filesystem::path& path) {
       throwOsError(error);
     }
     contents.append(buffer, static_cast<std::size_t>(got));
+    // A file that grows while it is read is held to the same limit.
+    if (contents.size() > limit) {
+      ::close(fd);
+      refuseArchive(path, "超过 " + std::to_string(limit >> 20) + " MB");
+    }
   }
   ::close(fd);
   return contents;
@@ -42,7 +71,7 @@ std::string loadArchive() {
   const auto path = archivePath();
   struct stat status{};
   if (::stat(path.c_str(), &status) != 0) return "[]";
-  std::string contents = readWholeFile(path);
+  std::string contents = readRegularFile(path, archiveSizeLimit);
   if (!isValidUtf8(contents)) throw FileStoreError("stream did not contain valid UTF-8");
   return contents;
 }

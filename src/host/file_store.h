@@ -12,8 +12,16 @@ namespace zindra {
 // dataRoot()/"archive.json".
 std::filesystem::path archivePath();
 
+// The largest archive read. A history of a few hundred runs with their
+// comments stays well below it; anything larger is not this program's
+// archive, or has grown by mistake, and would take the memory it holds
+// several times over once the interface parses it.
+inline constexpr std::size_t archiveSizeLimit = std::size_t{64} << 20;
+
 // The archive's text unchanged, or "[]" when there is no archive file. Throws
-// FileStoreError when the file cannot be read or is not valid UTF-8.
+// FileStoreError when the file cannot be read or is not valid UTF-8, and
+// refuses, leaving the file untouched, one that is not a regular file (a
+// link to a device or a pipe, say) or is larger than archiveSizeLimit.
 std::string loadArchive();
 
 // Replaces the archive whole, creating the data directory when missing.

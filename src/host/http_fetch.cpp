@@ -4,18 +4,19 @@
 
 namespace zindra {
 
-HttpResponse relayFetch(const HttpRequest& request, Signal signal) {
+HttpResponse relayFetch(HttpRequest request, Signal signal) {
+  request.maxBodyBytes = relayBodyLimit;
   CurlHttpClient client;
   return client.fetch(request, signal);
 }
 
-Json toJson(const HttpResponse& response) {
+Json toJson(HttpResponse response) {
   Json headers = Json::array();
   for (const auto& [name, value] : response.headers) headers.push_back(Json::array({name, value}));
   Json out = Json::object();
   out["status"] = response.status;
   out["headers"] = std::move(headers);
-  out["body"] = response.body;
+  out["body"] = std::move(response.body);
   return out;
 }
 

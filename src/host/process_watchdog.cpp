@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/host_shutdown.h"
+
 namespace zindra {
 
 namespace {
@@ -45,7 +47,7 @@ void ProcessWatchdog::watch(std::chrono::steady_clock::time_point deadline) {
     }
     // The token is polled rather than hooked: a callback could still be
     // running on the firing thread after this run is gone.
-    if (signal_ && signal_->fired()) {
+    if ((signal_ && signal_->fired()) || hostShutdown().fired()) {
       if (!finished_) {
         cancelled_ = true;
         child_.killGroup();

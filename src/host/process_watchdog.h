@@ -1,6 +1,7 @@
 #pragma once
-// The time limit of one started program, and the way a cancellation reaches
-// it: a thread of its own that kills the program's whole process group.
+// The time limit of one started program, and the way a cancellation (its own
+// signal or the host's shutdown) reaches it: a thread of its own that kills
+// the program's whole process group.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>

@@ -73,7 +73,7 @@ std::string normaliseRequestUrl(std::string_view url) {
   bool hostKnown = curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK;
   std::string hostText = takeCurlString(host);
   if (!schemeKnown || (schemeText != "http" && schemeText != "https") || !hostKnown || hostText.empty()) {
-    throw HttpError("builder error for url (" + normalised + ")");
+    throw HttpError("builder error for url (" + maskUrlCredentials(normalised) + ")");
   }
   return normalised;
 }

@@ -350,4 +350,17 @@ std::string decodeBody(std::string_view bytes, std::string_view contentType) {
   return decodeToUtf8(bytes, encoding);
 }
 
+std::string decodeBody(std::string&& bytes, std::string_view contentType) {
+  std::optional<std::string_view> encoding;
+  if (auto charset = charsetParameter(contentType)) encoding = encodingForLabel(*charset);
+  const bool utf8 = !encoding || *encoding == "UTF-8";
+  const bool marked = std::string_view(bytes).starts_with("\xEF\xBB\xBF") ||
+                      std::string_view(bytes).starts_with("\xFE\xFF") ||
+                      std::string_view(bytes).starts_with("\xFF\xFE");
+  if (utf8 && !marked && isValidUtf8(bytes)) return std::move(bytes);
+  std::string decoded = decodeBody(std::string_view(bytes), contentType);
+  std::string().swap(bytes);
+  return decoded;
+}
+
 }  // namespace zindra

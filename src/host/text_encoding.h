@@ -23,5 +23,9 @@ std::optional<std::string> charsetParameter(std::string_view contentType);
 // Decodes an answer body by its Content-Type value; a missing or unknown
 // charset means UTF-8.
 std::string decodeBody(std::string_view bytes, std::string_view contentType);
+// The same for a body the caller gives up: valid UTF-8 is handed back as it
+// is, so a large answer is never held twice; otherwise the bytes are freed
+// as soon as they are decoded.
+std::string decodeBody(std::string&& bytes, std::string_view contentType);
 
 }  // namespace zindra

@@ -4,11 +4,12 @@
 #include <optional>
 
 #include "core/helpers.h"
+#include "core/prompt_markers.h"
 #include "core/text.h"
 
 namespace zindra {
 
-const char* const briefPrompt = R"PROMPT(你是 Zindra 研究员。给马新 TikTok Shop 卖家写 brief。不要装全网指数。只返回 JSON 对象，不要 markdown 围栏。
+const std::string briefPrompt = "你是 " + std::string(promptMarkers::brief) + R"PROMPT(。给马新 TikTok Shop 卖家写 brief。不要装全网指数。只返回 JSON 对象，不要 markdown 围栏。
 {
   "verdict":"一句话结论：该拍什么，以及别把这次样本误读成什么",
   "heatHeadline":"热度一句话，不要写播放/点赞总数",
@@ -171,16 +172,11 @@ std::vector<ObstacleItem> normaliseObstacles(const Json& obstacles, double defau
   return items;
 }
 
-Brief writeBrief(Brain& brain, const std::string& country, const std::string& keyword,
-                 const std::vector<VideoRecord>& videos, const CommentsByVideo& commentsByVideo,
-                 const std::vector<CommentDigest>& digests, bool incomplete, const std::vector<std::string>& gaps,
-                 const std::string& dataMode, Signal signal) {
-  const std::string answerText =
-      brain.complete(briefSystemPrompt(dataMode),
-                     briefUserMessage(country, keyword, videos, commentsByVideo, digests, incomplete, gaps, dataMode),
-                     signal);
-  const Json answer = extractJsonObject(answerText);
+namespace {
 
+Brief briefFromAnswer(const Json& answer, const std::string& country, const std::string& keyword,
+                      const std::vector<VideoRecord>& videos, const CommentsByVideo& commentsByVideo,
+                      bool incomplete, const std::vector<std::string>& gaps, const std::string& dataMode) {
   const double defaultTotal = videos.empty() ? 10 : static_cast<double>(videos.size());
   std::vector<AngleItem> angleList = normaliseAngles(memberOrNull(answer, "angles"));
   std::vector<ObstacleItem> obstacleList = normaliseObstacles(memberOrNull(answer, "obstacles"), defaultTotal);
@@ -230,6 +226,26 @@ Brief writeBrief(Brain& brain, const std::string& country, const std::string& ke
   document.angles = brief.angles;
   brief.markdown = renderBriefMarkdown(document);
   return brief;
+}
+
+}  // namespace
+
+Brief writeBrief(Brain& brain, const std::string& country, const std::string& keyword,
+                 const std::vector<VideoRecord>& videos, const CommentsByVideo& commentsByVideo,
+                 const std::vector<CommentDigest>& digests, bool incomplete, const std::vector<std::string>& gaps,
+                 const std::string& dataMode, Signal signal) {
+  const std::string answerText =
+      brain.complete(briefSystemPrompt(dataMode),
+                     briefUserMessage(country, keyword, videos, commentsByVideo, digests, incomplete, gaps, dataMode),
+                     signal);
+  return briefFromAnswer(extractJsonObject(answerText), country, keyword, videos, commentsByVideo, incomplete, gaps,
+                         dataMode);
+}
+
+Brief dataOnlyBrief(const std::string& verdict, const std::string& country, const std::string& keyword,
+                    const std::vector<VideoRecord>& videos, const CommentsByVideo& commentsByVideo,
+                    const std::vector<std::string>& gaps, const std::string& dataMode) {
+  return briefFromAnswer(Json{{"verdict", verdict}}, country, keyword, videos, commentsByVideo, true, gaps, dataMode);
 }
 
 }  // namespace zindra

@@ -11,7 +11,7 @@
 
 namespace zindra {
 
-extern const char* const briefPrompt;
+extern const std::string briefPrompt;
 extern const char* const demoBriefRule;
 extern const char* const demoNotice;
 
@@ -19,6 +19,13 @@ Brief writeBrief(Brain& brain, const std::string& country, const std::string& ke
                  const std::vector<VideoRecord>& videos, const CommentsByVideo& commentsByVideo,
                  const std::vector<CommentDigest>& digests, bool incomplete, const std::vector<std::string>& gaps,
                  const std::string& dataMode, Signal signal);
+
+// A brief composed without the brain, for a run that was stopped or whose
+// brain gave out: the sample line and totals from what was gathered, the
+// gaps, and `verdict` saying why nothing more is there.
+Brief dataOnlyBrief(const std::string& verdict, const std::string& country, const std::string& keyword,
+                    const std::vector<VideoRecord>& videos, const CommentsByVideo& commentsByVideo,
+                    const std::vector<std::string>& gaps, const std::string& dataMode);
 
 std::string renderAngles(const std::vector<AngleItem>& angles);
 std::string renderObstacles(const std::vector<ObstacleItem>& obstacles);
@@ -55,7 +62,10 @@ std::string briefUserMessage(const std::string& country, const std::string& keyw
                              const std::vector<VideoRecord>& videos, const CommentsByVideo& commentsByVideo,
                              const std::vector<CommentDigest>& digests, bool incomplete,
                              const std::vector<std::string>& gaps, const std::string& dataMode);
-// A theme that asks for the next video (or its content) rather than blocking a purchase.
+// A theme read back from a model's text (a brief's lines, the report's tally)
+// that asks for the next video or its content rather than blocking a
+// purchase: it mentions 安装, 下一条, 想看 or 内容. Wider than the demo brain's
+// own words, since a real model names its themes freely.
 bool isContentWish(std::string_view theme);
 
 }  // namespace zindra

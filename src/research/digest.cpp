@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "core/helpers.h"
+#include "core/prompt_markers.h"
 #include "core/text.h"
 
 namespace zindra {
 
-const char* const digestPrompt =
-    "你在给马新 TikTok Shop 卖家做单条视频的评论压缩。只返回 JSON：\n"
+const std::string digestPrompt =
+    "你在给马新 TikTok Shop 卖家做单条视频的" + std::string(promptMarkers::digest) + "。只返回 JSON：\n"
     "{\"captionLanguage\":\"zh|en|ms|mixed\",\"hook\":\"一句话钩子\",\"commentThemes\":[{\"theme\":\"...\","
     "\"count\":1,\"quote\":\"当地语言原句\"}],\"obstacles\":[\"...\"]}\n"
     "主题优先：尺码、电压、运费、ready stock、假货、和 Shopee 比价、是否值这个价、物流（东马/隔天达）、想看的下一支。\n"

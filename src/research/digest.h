@@ -9,7 +9,7 @@
 
 namespace zindra {
 
-extern const char* const digestPrompt;
+extern const std::string digestPrompt;
 inline constexpr std::size_t digestCommentLimit = 80;
 
 // The pretty JSON sent with the digest prompt: the video and its best comments.

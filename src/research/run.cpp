@@ -5,7 +5,9 @@
 
 #include "core/errors.h"
 #include "core/helpers.h"
+#include "core/prompt_markers.h"
 #include "core/text.h"
+#include "research/brain_guard.h"
 #include "research/brief_writer.h"
 #include "research/digest.h"
 #include "research/progress.h"
@@ -24,18 +26,48 @@ SessionMessage message(std::string role, std::string content) {
   return m;
 }
 
-std::string noVideosMessage(const std::string& country, const std::string& sourceId) {
-  const std::string label = countryLabelOf(country);
+std::string noVideosMessage(Country country, const std::string& sourceId) {
+  const std::string label = countryLabel(country);
   if (dataModeOf(sourceId) == "demo") return "演示源没有返回" + label + "结果。";
   return "数据源没有返回" + label + "结果，请检查 TikHub Key 或换自定义 MCP。";
 }
 
+const char* const stoppedVerdict = "研究中途停止：下面只有已收集到的数据，模型没有写结论。";
+const char* const brainGoneVerdict = "模型没有回应：下面只有已收集到的数据，模型没有写结论。";
+const char* const brainGoneGap = "模型两次没有回应，之后的步骤改用简版结果";
+
+// The last step: the brain's brief, or, after a stop or once the brain has
+// stopped answering, one composed from the gathered data alone. The brain
+// call carries the run's signal, so a stop during it ends it at once.
+Brief finalBrief(GuardedBrain& brain, const std::string& country, const std::string& keyword,
+                 const std::vector<VideoRecord>& videos, const CommentsByVideo& commentsByVideo,
+                 const std::vector<CommentDigest>& digests, std::vector<std::string>& gaps, bool stopped,
+                 const std::string& dataMode, Signal signal) {
+  if (brain.gaveUp()) gaps.push_back(brainGoneGap);
+  if (stopped) return dataOnlyBrief(stoppedVerdict, country, keyword, videos, commentsByVideo, gaps, dataMode);
+  try {
+    return writeBrief(brain, country, keyword, videos, commentsByVideo, digests, !gaps.empty(), gaps, dataMode,
+                      signal);
+  } catch (const std::exception& error) {
+    if (isAbort(error)) {
+      gaps.push_back("写 brief 时停止");
+      return dataOnlyBrief(stoppedVerdict, country, keyword, videos, commentsByVideo, gaps, dataMode);
+    }
+    if (!isUnavailableFailure(error)) throw;
+    if (!brain.gaveUp()) gaps.push_back("模型没写成 brief");
+    return dataOnlyBrief(brainGoneVerdict, country, keyword, videos, commentsByVideo, gaps, dataMode);
+  }
+}
+
 // The steps of a run over the metered brain and source.
-ResearchSession runSteps(const ResearchOptions& options, Brain& brain, VideoSource& source, RunCoverage& coverage) {
-  const std::string& country = options.country;
+ResearchSession runSteps(const ResearchOptions& options, Brain& meteredBrain, VideoSource& source,
+                         RunCoverage& coverage) {
+  // Records and sources carry the code.
+  const std::string country = countryCode(options.country);
   const std::string& keyword = options.keyword;
   Signal signal = options.signal;
   const std::string sourceId = source.id();
+  GuardedBrain brain(meteredBrain);
   bool stopped = false;
   std::vector<std::string> gaps;
 
@@ -45,10 +77,14 @@ ResearchSession runSteps(const ResearchOptions& options, Brain& brain, VideoSour
   } else {
     reportProgress(options.onProgress, "expand", "正在扩词");
     try {
-      pack = expandWordPack(keyword, country, brain, signal);
+      pack = expandWordPack(keyword, options.country, brain, signal);
     } catch (const std::exception& error) {
-      if (isAbort(error)) throw;
-      pack = simpleWordPack(keyword, country);
+      pack = simpleWordPack(keyword, options.country);
+      if (isAbort(error)) {
+        gaps.push_back("扩词中途停止");
+        gaps.push_back("还没搜到视频");
+        return briefWithoutVideos(country, keyword, pack, gaps, sourceId);
+      }
       gaps.push_back("扩词模型失败，已用简版词包");
     }
   }
@@ -66,9 +102,9 @@ ResearchSession runSteps(const ResearchOptions& options, Brain& brain, VideoSour
   }
 
   if (videos.empty()) {
-    if (!stopped) throw ZindraError("no_videos", noVideosMessage(country, sourceId));
+    if (!stopped) throw ZindraError("no_videos", noVideosMessage(options.country, sourceId));
     gaps.push_back("还没搜到视频");
-    return briefWithoutVideos(country, keyword, pack, gaps, brain, sourceId);
+    return briefWithoutVideos(country, keyword, pack, gaps, sourceId);
   }
 
   auto comments = collectComments(source, videos, options.commentsPerVideo, signal, options.onProgress, &coverage);
@@ -103,9 +139,8 @@ ResearchSession runSteps(const ResearchOptions& options, Brain& brain, VideoSour
 
   reportProgress(options.onProgress, "brief", stopped ? "正在用不完整数据写 brief" : "正在交叉评论写 brief");
   const std::string dataMode = dataModeOf(sourceId);
-  // After a stop the last brain call must run to its end, so it gets no signal.
-  Brief brief = writeBrief(brain, country, keyword, videos, comments.commentsByVideo, digests, !gaps.empty(),
-                           gaps, dataMode, stopped ? nullptr : signal);
+  Brief brief =
+      finalBrief(brain, country, keyword, videos, comments.commentsByVideo, digests, gaps, stopped, dataMode, signal);
   return assembleSession(country, keyword, std::move(pack), std::move(videos), std::move(comments.commentsByVideo),
                          std::move(digests), std::move(brief), dataMode, sourceId);
 }
@@ -118,7 +153,7 @@ ResearchSession runResearch(const ResearchOptions& options) {
   MeteredSource source(options.source);
   RunCoverage coverage;
   ModelPricing pricing = pricedOnce(options.pricing);
-  EstimateInput planned{brain.id(), source.id(), options.keyword, options.country, options.wordPack,
+  EstimateInput planned{brain.id(), source.id(), options.keyword, countryCode(options.country), options.wordPack,
                         options.videoCount, options.commentsPerVideo, std::nullopt};
 
   ResearchSession session = runSteps(options, brain, source, coverage);
@@ -133,9 +168,9 @@ ResearchSession runResearch(const ResearchOptions& options) {
 }
 
 ResearchSession briefWithoutVideos(const std::string& country, const std::string& keyword, const WordPack& wordPack,
-                                   const std::vector<std::string>& gaps, Brain& brain, const std::string& sourceId) {
+                                   const std::vector<std::string>& gaps, const std::string& sourceId) {
   const std::string dataMode = dataModeOf(sourceId);
-  Brief brief = writeBrief(brain, country, keyword, {}, {}, {}, true, gaps, dataMode, nullptr);
+  Brief brief = dataOnlyBrief(stoppedVerdict, country, keyword, {}, {}, gaps, dataMode);
   return assembleSession(country, keyword, wordPack, {}, {}, {}, std::move(brief), dataMode, sourceId);
 }
 
@@ -210,7 +245,8 @@ Json followUpData(const ResearchSession& session) {
 }
 
 std::string followUpUserMessage(const ResearchSession& session, const std::string& question) {
-  return "已有研究数据：\n" + prettyJson(followUpData(session)) + "\n\n卖家追问：" + question;
+  return "已有研究数据：\n" + prettyJson(followUpData(session)) + "\n\n" +
+         std::string(promptMarkers::followUpQuestion) + question;
 }
 
 ResearchSession askFollowUp(const ResearchSession& session, const std::string& question, Brain& brain,

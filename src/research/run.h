@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/brain.h"
+#include "core/country.h"
 #include "core/json.h"
 #include "core/records.h"
 #include "core/video_source.h"
@@ -13,7 +14,7 @@
 namespace zindra {
 
 struct ResearchOptions {
-  std::string country = {};  // "MY" or "SG"
+  Country country = Country::MY;
   std::string keyword = {};
   std::optional<WordPack> wordPack = std::nullopt;  // absent: the brain expands the keyword
   VideoSource& source;
@@ -26,17 +27,20 @@ struct ResearchOptions {
 };
 
 // Word pack, search, comments, digests and brief. A failing step degrades and
-// records a gap; a stopped run still writes a brief from what it gathered.
-// The session carries the run's evidence: its quotes checked against the
-// comments, what the search and comment steps reached, and what it cost
-// beside the estimate made from its inputs.
-// Raises a ZindraError (including "no_videos"), AbortError (a stop during the
-// expansion, or during the brief of an unstopped run) or a plain error.
+// records a gap; every brain and source call carries the signal, and a
+// stopped run, wherever the stop caught it, still ends in an incomplete brief
+// composed from what it gathered (the brain is not asked again). Once the
+// brain has been unavailable twice (see GuardedBrain) it is not called again
+// and the brief, too, is composed from the data. The session carries the
+// run's evidence: its quotes checked against the comments, what the search
+// and comment steps reached, and what it cost beside the estimate made from
+// its inputs. Raises a ZindraError (including "no_videos") or a plain error.
 ResearchSession runResearch(const ResearchOptions& options);
 
-// The session when a stopped search left no videos: a brief from nothing.
+// The session when a stop left no videos: an incomplete brief from nothing,
+// with `gaps`.
 ResearchSession briefWithoutVideos(const std::string& country, const std::string& keyword, const WordPack& wordPack,
-                                   const std::vector<std::string>& gaps, Brain& brain, const std::string& sourceId);
+                                   const std::vector<std::string>& gaps, const std::string& sourceId);
 
 // A new session holding the given members and the brief as its first message.
 ResearchSession assembleSession(const std::string& country, const std::string& keyword, WordPack wordPack,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/country.h"
 #include "core/helpers.h"
 #include "core/text.h"
 #include "research/brief_writer.h"
@@ -100,7 +101,7 @@ RunEstimate estimateRun(const EstimateInput& input) {
   estimate.modelCalls = (expands ? 1 : 0) + videos + 1;
   if (expands) {
     const int languages = input.country == "SG" ? 2 : 3;
-    estimate.searchCallsLow = 2 * keptTerms(simpleWordPack(input.keyword, input.country));
+    estimate.searchCallsLow = 2 * keptTerms(simpleWordPack(input.keyword, countryOrRefuse(input.country)));
     estimate.searchCallsHigh = 2 * languages * maxTermsPerLanguage;
   } else {
     estimate.searchCallsLow = estimate.searchCallsHigh = 2 * keptTerms(*input.wordPack);
@@ -113,7 +114,7 @@ RunEstimate estimateRun(const EstimateInput& input) {
   Span answer;
   if (expands) {
     const double expansion = static_cast<double>(utf16Length(wordPackPrompt) +
-                                                 utf16Length(wordPackUserMessage(input.keyword, input.country)));
+                                                 utf16Length(wordPackUserMessage(input.keyword, countryOrRefuse(input.country))));
     units = {expansion, expansion};
     answer = expansionAnswerTokens;
   }

@@ -4,12 +4,14 @@
 
 #include "core/helpers.h"
 #include "core/json.h"
+#include "core/prompt_markers.h"
 #include "core/text.h"
 
 namespace zindra {
 
-const char* const wordPackPrompt =
-    "你是马新 TikTok Shop 卖家的搜词助手。把中文品类/卖点词扩成当地 App 搜索会用的词包。\n"
+const std::string wordPackPrompt =
+    "你是马新 TikTok Shop 卖家的" + std::string(promptMarkers::wordPack) +
+    "。把中文品类/卖点词扩成当地 App 搜索会用的" + std::string(promptMarkers::wordPackAlso) + "。\n"
     "只返回 JSON：{\"terms\":[{\"term\":\"...\",\"lang\":\"zh|en|ms\"}]}\n"
     "规则：\n"
     "- 马来西亚：英文 + 马来语 + 华语。马来语没把握就少给，不要硬编一长串。\n"
@@ -17,8 +19,8 @@ const char* const wordPackPrompt =
     "- 每语种 1–3 个短词，适合当搜索词，不要句子。\n"
     "- 保留用户原词（华语）。";
 
-std::string wordPackUserMessage(const std::string& keyword, const std::string& country) {
-  return "国家：" + countryLabelOf(country) + "\n中文词：" + keyword;
+std::string wordPackUserMessage(const std::string& keyword, Country country) {
+  return "国家：" + countryLabel(country) + "\n" + std::string(promptMarkers::keywordLine) + keyword;
 }
 
 namespace {
@@ -38,14 +40,14 @@ std::string languageOf(const Json& element) {
 
 }  // namespace
 
-WordPack expandWordPack(const std::string& keyword, const std::string& country, Brain& brain, Signal signal) {
+WordPack expandWordPack(const std::string& keyword, Country country, Brain& brain, Signal signal) {
   const std::string answer = brain.complete(wordPackPrompt, wordPackUserMessage(keyword, country), signal);
   const Json parsed = extractJsonObject(answer);
   const Json& terms = memberOrNull(parsed, "terms");
 
   WordPack pack;
   pack.input = keyword;
-  pack.country = country;
+  pack.country = countryCode(country);
   std::set<std::string> seenLower;
   bool hasKeyword = false;
   if (terms.is_array()) {
@@ -54,7 +56,7 @@ WordPack expandWordPack(const std::string& keyword, const std::string& country, 
       std::string term = trimWhite(textOr(element, "term"));
       std::string lang = languageOf(element);
       if (term.empty()) continue;
-      if (lang == "ms" && country != "MY") continue;
+      if (lang == "ms" && country != Country::MY) continue;
       if (!seenLower.insert(toLowerUnicode(term)).second) continue;
       if (term == keyword) hasKeyword = true;
       pack.terms.push_back(keptTerm(std::move(term), std::move(lang)));
@@ -64,13 +66,13 @@ WordPack expandWordPack(const std::string& keyword, const std::string& country, 
   return pack;
 }
 
-WordPack simpleWordPack(const std::string& keyword, const std::string& country) {
+WordPack simpleWordPack(const std::string& keyword, Country country) {
   std::vector<WordPackTerm> candidates{keptTerm(keyword, "zh")};
-  if (country != "SG") candidates.push_back(keptTerm(keyword + " Malaysia", "en"));
+  if (country == Country::MY) candidates.push_back(keptTerm(keyword + " Malaysia", "en"));
 
   WordPack pack;
   pack.input = keyword;
-  pack.country = country;
+  pack.country = countryCode(country);
   std::set<std::string> seenLower;
   for (auto& candidate : candidates) {
     if (seenLower.insert(toLowerUnicode(candidate.term)).second) pack.terms.push_back(std::move(candidate));

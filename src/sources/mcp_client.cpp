@@ -31,10 +31,10 @@ std::string contentText(const Json& result) {
 
 }  // namespace
 
-McpClient::McpClient(std::string url, std::string authorization, HttpClient& fetch)
-    : url_(std::move(url)), authorization_(std::move(authorization)), fetch_(fetch) {}
+McpClient::McpClient(std::string url, std::string authorization, HttpClient& fetch, McpServer server)
+    : url_(std::move(url)), authorization_(std::move(authorization)), fetch_(fetch), server_(server) {}
 
-Json McpClient::send(const Json& message, Signal signal, bool notification) {
+HttpResponse McpClient::post(const std::string& body, Signal signal) {
   HttpRequest request;
   request.url = url_;
   request.method = "POST";
@@ -45,16 +45,42 @@ Json McpClient::send(const Json& message, Signal signal, bool notification) {
   };
   if (!authorization_.empty()) request.headers.emplace_back("Authorization", authorization_);
   if (sessionId_) request.headers.emplace_back("Mcp-Session-Id", *sessionId_);
-  request.body = compactJson(message);
+  request.body = body;
+  request.maxBodyBytes = mcpBodyLimit;
 
   HttpResponse response = fetch_.fetch(request, signal);
   // Servers hand out the session id on any answer, failures included.
   std::string session = responseHeader(response, "Mcp-Session-Id");
   if (!session.empty()) sessionId_ = session;
+  return response;
+}
+
+Json McpClient::send(const Json& message, Signal signal, bool notification) {
+  const std::string body = compactJson(message);
+  const bool carriedSession = sessionId_.has_value();
+  HttpResponse response = post(body, signal);
+  if (auto delay = retryAfter(response, retryAfterBound)) {
+    waitBeforeRetry(*delay, signal);
+    response = post(body, signal);
+  } else if (response.status == 404 && carriedSession && !restartingSession_) {
+    restartingSession_ = true;
+    sessionId_.reset();
+    try {
+      initialize(signal);
+    } catch (...) {
+      restartingSession_ = false;
+      throw;
+    }
+    restartingSession_ = false;
+    response = post(body, signal);
+  }
 
   if (response.status < 200 || response.status > 299) {
     std::optional<std::string> detail = serverErrorText(response.body);
-    throw ZindraError("mcp_http", mcpHttpMessage(response.status, detail ? *detail : response.body),
+    const std::string text = detail ? *detail : response.body;
+    throw ZindraError("mcp_http",
+                      server_ == McpServer::tikhub ? mcpHttpMessage(response.status, text)
+                                                   : customMcpHttpMessage(response.status, text, url_),
                       detail ? *detail : utf16Prefix(response.body, errorDetailUnits));
   }
   if (notification) return nullptr;
@@ -73,24 +99,24 @@ Json McpClient::rpc(const std::string& method, const Json& params, Signal signal
   return memberOrNull(answer, "result");
 }
 
-void McpClient::notify(const std::string& method, const Json& params) {
+void McpClient::notify(const std::string& method, const Json& params, Signal signal) {
   Json notification = {{"jsonrpc", "2.0"}, {"method", method}, {"params", params}};
-  send(notification, nullptr, true);
+  send(notification, signal, true);
 }
 
-void McpClient::initialize() {
+void McpClient::initialize(Signal signal) {
   Json params = {{"protocolVersion", protocolRevision},
                  {"capabilities", Json::object()},
                  {"clientInfo", {{"name", "zindra"}, {"version", clientVersion}}}};
   // Only the presence of a result is checked: the server's protocol version
   // and capabilities are not negotiated.
-  if (!truth(rpc("initialize", params))) {
+  if (!truth(rpc("initialize", params, signal))) {
     throw ZindraError("mcp_init", "数据 MCP 初始化失败，请检查地址和鉴权。");
   }
-  notify("notifications/initialized", Json::object());
+  notify("notifications/initialized", Json::object(), signal);
 }
 
-ToolList McpClient::listTools() {
+ToolList McpClient::listTools(Signal signal) {
   ToolList tools;
   Json cursor;
   // A server that never stops handing out cursors is read for a bounded
@@ -98,7 +124,7 @@ ToolList McpClient::listTools() {
   for (int page = 0; page < maxToolPages; ++page) {
     Json params = Json::object();
     if (!cursor.is_null()) params["cursor"] = cursor;
-    Json result = rpc("tools/list", params);
+    Json result = rpc("tools/list", params, signal);
     const Json& listed = memberOrNull(result, "tools");
     if (listed.is_array()) tools.insert(tools.end(), listed.begin(), listed.end());
     const Json& next = memberOrNull(result, "nextCursor");
@@ -144,7 +170,11 @@ std::string responseHeader(const HttpResponse& response, std::string_view name) 
 }
 
 Json parseMcpResponse(std::string_view body) {
-  std::string trimmed = trimWhite(body);
+  // Read in place: an answer may be tens of megabytes, and a trimmed copy
+  // would hold it twice.
+  const std::size_t start = body.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) throw std::runtime_error("MCP 响应为空");
+  const std::string_view trimmed = body.substr(start);
   if (startsWith(trimmed, "{")) return parseJson(trimmed);
   std::string last;
   std::string_view rest = trimmed;
@@ -203,6 +233,16 @@ std::string mcpHttpMessage(int status, std::string_view text) {
   if (status == 403) return "TikHub 拒绝：邮箱未验证、Key 没权限，或账号被禁用。";
   if (status == 429) return "TikHub 限流了，稍后再探。";
   return "连不上数据 MCP。请检查 TikHub Key 或自定义 MCP 地址。";
+}
+
+std::string customMcpHttpMessage(int status, std::string_view text, std::string_view url) {
+  const std::string server = "自定义 MCP 服务器 " + hostOfUrl(url);
+  const std::string code = "（HTTP " + std::to_string(status) + "）";
+  if (contains(toLowerUnicode(text), "missing session id")) return server + " 说会话没带上，请再试一次。";
+  if (status == 401 || status == 403) return server + " 拒绝了鉴权" + code + "，请检查它的鉴权（custom-auth）。";
+  if (status == 404) return server + " 上没有这个地址" + code + "，请检查 MCP 地址。";
+  if (isRateLimitStatus(status)) return server + " 正在限流" + code + "，请稍后再试。";
+  return server + " 出错了" + code + "，请检查地址和鉴权。";
 }
 
 }  // namespace zindra

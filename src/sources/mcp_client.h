@@ -14,6 +14,13 @@
 
 namespace zindra {
 
+// Whose server it is decides how its failures are worded: TikHub's messages
+// point at TikHub's key and dashboard, a custom server's name that server.
+enum class McpServer { tikhub, custom };
+
+// The most one MCP answer may bring; see defaultBodyLimit.
+inline constexpr std::size_t mcpBodyLimit = defaultBodyLimit;
+
 // The server's tools as listed, in its order; each normally an object with
 // "name" and, when given, "description" and "inputSchema" -> "properties".
 using ToolList = std::vector<Json>;
@@ -22,36 +29,47 @@ class McpClient {
  public:
   // `authorization` is the whole Authorization header value (empty: none).
   // `fetch` must outlive the client.
-  McpClient(std::string url, std::string authorization, HttpClient& fetch);
+  McpClient(std::string url, std::string authorization, HttpClient& fetch, McpServer server = McpServer::tikhub);
 
   // The handshake: "initialize", then the "notifications/initialized"
-  // notification. Throws "mcp_init" when the server gives no result.
-  void initialize();
+  // notification. Throws "mcp_init" when the server gives no result. A
+  // fired `signal` ends it at once with AbortError, as for every call.
+  void initialize(Signal signal = nullptr);
   // Every page of "tools/list", at most 20 pages.
-  ToolList listTools();
+  ToolList listTools(Signal signal = nullptr);
   // The tool's result: its structured content, its text content as parsed
   // JSON or as text, or the whole result. Throws "mcp_call" without a
   // result and "mcp_tool" when the tool reports an error. A fired `signal`
   // ends the call at once with AbortError.
   Json callTool(const std::string& name, const Json& arguments, Signal signal = nullptr);
 
-  void notify(const std::string& method, const Json& params);
+  void notify(const std::string& method, const Json& params, Signal signal = nullptr);
   // A request with the next id; its "result" (null when missing). Throws
   // "mcp_rpc" for an error answer.
   Json rpc(const std::string& method, const Json& params, Signal signal = nullptr);
-  // One HTTP exchange. Throws "mcp_http" for a status outside 200-299; for
-  // a notification the body is not read as an answer and null is returned.
+  // One message delivered. Throws "mcp_http" for a status outside 200-299;
+  // for a notification the body is not read as an answer and null is
+  // returned. A 429 or 503 asking for a short wait (retryAfterBound) is
+  // waited out and the message sent once more; a 404 to a message that
+  // carried a session id means the server ended that session, so a new one
+  // is started (without the old id) and the message sent once more.
   Json send(const Json& message, Signal signal, bool notification);
 
   const std::string& url() const { return url_; }
+  McpServer server() const { return server_; }
   const std::string& authorization() const { return authorization_; }
   const std::optional<std::string>& sessionId() const { return sessionId_; }
   std::int64_t nextId() const { return nextId_; }
 
  private:
+  // One POST of the message's text; takes up any session id handed out.
+  HttpResponse post(const std::string& body, Signal signal);
+
   std::string url_;
   std::string authorization_;
   HttpClient& fetch_;
+  McpServer server_;
+  bool restartingSession_ = false;
   std::optional<std::string> sessionId_;
   std::int64_t nextId_ = 1;
 };
@@ -75,7 +93,9 @@ Json parseMcpResponse(std::string_view body);
 // empty body.
 std::optional<std::string> serverErrorText(std::string_view body);
 
-// The user's message for a failed HTTP exchange with the MCP server.
+// The user's message for a failed HTTP exchange with TikHub's MCP server.
 std::string mcpHttpMessage(int status, std::string_view text);
+// The same for a custom server at `url`, named by its host.
+std::string customMcpHttpMessage(int status, std::string_view text, std::string_view url);
 
 }  // namespace zindra

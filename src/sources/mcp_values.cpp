@@ -64,13 +64,28 @@ const Json& asObject(const Json& value) {
   return value.is_object() || value.is_array() ? value : emptyObject();
 }
 
+namespace {
+
+double numberOf(const Json& value) {
+  if (value.is_number()) return value.get<double>();
+  if (value.is_string()) return decimalOf(value.get<std::string>());
+  return 0;
+}
+
+}  // namespace
+
+double asTimeStamp(const Json& value) {
+  const double stamp = numberOf(value);
+  return std::isfinite(stamp) && stamp >= 0 ? stamp : 0;
+}
+
 double asCount(const Json& value) {
-  double count = 0;
-  if (value.is_number()) count = value.get<double>();
-  else if (value.is_string()) count = decimalOf(value.get<std::string>());
+  const double count = numberOf(value);
   // Records print counts as JavaScript numbers; an infinite one would come
-  // out as null and spoil every sum it takes part in.
-  return std::isfinite(count) ? count : 0;
+  // out as null and spoil every sum it takes part in. A negative count or
+  // one beyond any real video's is a server's placeholder or fault, and is
+  // taken as missing rather than shown as, say, minus three billion.
+  return std::isfinite(count) && count >= 0 && count <= maxPlausibleCount ? count : 0;
 }
 
 std::string asText(const Json& value) {

@@ -13,9 +13,17 @@ namespace zindra {
 const Json& asObject(const Json& value);
 const Json& asObject(Json&&) = delete;  // would return a reference to a temporary
 
-// A number unchanged; a text holding a decimal number (white space around
-// it allowed) as that number; anything else, and any non-finite outcome, 0.
+// Counts above this are no real video's (the most watched have a few
+// billion plays).
+inline constexpr double maxPlausibleCount = 1e12;
+
+// A count: a number unchanged; a text holding a decimal number (white space
+// around it allowed) as that number; anything else, and any non-finite,
+// negative or implausible (above maxPlausibleCount) outcome, 0: missing.
 double asCount(const Json& value);
+// A time stamp read like a count but without the upper bound (servers give
+// seconds or milliseconds); negative or non-finite is 0.
+double asTimeStamp(const Json& value);
 
 // A text unchanged; null (or missing) as ""; a number in decimal; true and
 // false as "true" and "false"; an object or list as its compact JSON.

@@ -93,7 +93,7 @@ std::optional<VideoRecord> videoFromItem(const Json& item, const std::string& ke
   video.likeCount = asCount(firstPresent(stats, {"digg_count", "diggCount", "like_count", "likes"}));
   video.commentCount = asCount(firstPresent(stats, {"comment_count", "commentCount"}));
   video.shareCount = asCount(firstPresent(stats, {"share_count", "shareCount"}));
-  video.createTime = asCount(firstPresent(item, {"create_time", "createTime", "create_timestamp"}));
+  video.createTime = asTimeStamp(firstPresent(item, {"create_time", "createTime", "create_timestamp"}));
   video.url = asText(firstPresent(item, {"share_url", "shareUrl", "video_url"}));
   video.matchedKeyword = keyword;
   return video;

@@ -30,7 +30,7 @@ ProbeResult mockProbe() {
   return probe;
 }
 
-OpenedSource openSource(const SourceConfig& config, HttpClient& http) {
+OpenedSource openSource(const SourceConfig& config, HttpClient& http, Signal signal) {
   if (config.kind == "mock") return {std::make_unique<MockVideoSource>(), mockProbe()};
 
   const bool tikhub = config.kind == "tikhub";
@@ -42,9 +42,9 @@ OpenedSource openSource(const SourceConfig& config, HttpClient& http) {
     throw ZindraError("hands_key", "还没有配置数据源：请粘贴 TikHub API Key。");
   }
 
-  McpClient client(endpoint, authorization, http);
+  McpClient client(endpoint, authorization, http, tikhub ? McpServer::tikhub : McpServer::custom);
   try {
-    client.initialize();
+    client.initialize(signal);
   } catch (const ZindraError&) {
     throw;
   } catch (const AbortError&) {
@@ -52,10 +52,12 @@ OpenedSource openSource(const SourceConfig& config, HttpClient& http) {
   } catch (const std::exception& failure) {
     // Transport failures and unreadable answers: the user is pointed at the
     // key or the address, the technical cause goes into the detail.
-    throw ZindraError("hands_connect", tikhub ? "连不上 TikHub MCP，请检查 Key。" : "连不上自定义 MCP，请检查地址和鉴权。",
-                      sanitizeUtf8(failure.what()));
+    throw ZindraError("hands_connect",
+                      tikhub ? "连不上 TikHub MCP，请检查 Key。"
+                             : "连不上自定义 MCP 服务器 " + hostOfUrl(endpoint) + "，请检查地址和鉴权。",
+                      failureText(failure));
   }
-  const ToolList tools = client.listTools();
+  const ToolList tools = client.listTools(signal);
   ProbeResult probe = probeTools(kind, tools);
   if (!probe.ok) throw ZindraError("hands_probe", probeBlockedMessage(probe));
   return {McpVideoSource::fromTools(std::move(client), tools, kind), std::move(probe)};

@@ -12,10 +12,10 @@
 namespace zindra {
 
 struct SourceConfig {
-  std::string kind;           // "mock", "tikhub" or "custom" (anything else counts as "custom")
-  std::string apiKey;         // TikHub's API key ("tikhub" only)
-  std::string url;            // the custom server's endpoint address ("custom" only)
-  std::string authorization;  // the custom server's whole Authorization value, may be empty ("custom" only)
+  std::string kind = {};           // "mock", "tikhub" or "custom" (anything else counts as "custom")
+  std::string apiKey = {};         // TikHub's API key ("tikhub" only)
+  std::string url = {};            // the custom server's endpoint address ("custom" only)
+  std::string authorization = {};  // the custom server's whole Authorization value, may be empty ("custom" only)
 };
 
 struct OpenedSource {
@@ -29,8 +29,9 @@ ProbeResult mockProbe();
 // Throws "hands_url" or "hands_key" before any request when the address or
 // key is missing, "hands_connect" when the handshake fails for any reason
 // other than a ZindraError (which passes unchanged, as does AbortError),
-// and "hands_probe" when a capability is missing. `http` must outlive the
+// and "hands_probe" when a capability is missing. `signal` reaches every
+// exchange of the handshake and the tool listing. `http` must outlive the
 // returned source.
-OpenedSource openSource(const SourceConfig& config, HttpClient& http);
+OpenedSource openSource(const SourceConfig& config, HttpClient& http, Signal signal = nullptr);
 
 }  // namespace zindra

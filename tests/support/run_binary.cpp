@@ -21,7 +21,8 @@ std::string zindraBinary() {
 
 BinaryResult runZindra(const std::vector<std::string>& args,
                        const std::function<void(pid_t, const std::string&)>& whileRunning,
-                       const std::vector<std::string>& extraEnv, const std::string& stdinText) {
+                       const std::vector<std::string>& extraEnv, const std::string& stdinText,
+                       const std::function<void(pid_t)>& onStart) {
   int outPipe[2], errPipe[2], inPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0 || pipe2(inPipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe");
@@ -58,6 +59,7 @@ BinaryResult runZindra(const std::vector<std::string>& args,
   close(errPipe[1]);
   close(inPipe[0]);
   if (rc != 0) throw std::runtime_error("spawn failed");
+  if (onStart) onStart(pid);
   // Small texts only: the whole input must fit the pipe's buffer.
   if (!stdinText.empty() && write(inPipe[1], stdinText.data(), stdinText.size()) < 0) {
     throw std::runtime_error("stdin write failed");

@@ -99,15 +99,24 @@ bool ServeProcess::waitForErrors(const std::string& text) {
   return errors_.find(text) != std::string::npos;
 }
 
-ServeEnd ServeProcess::stop(int signal) {
+ServeEnd ServeProcess::stop(int signal, std::chrono::milliseconds limit) {
   ServeEnd end;
   if (pid_ <= 0) return end;
   kill(pid_, signal);
-  end.output = readToEnd(outFd_);
   int status = 0;
-  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  pid_t ended = 0;
+  while ((ended = waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (ended == 0) {
+    end.inTime = false;
+    kill(pid_, SIGKILL);
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
   }
   pid_ = -1;
+  end.output = readToEnd(outFd_);
   end.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   errorReader_.join();
   close(outFd_);

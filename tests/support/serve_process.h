@@ -4,6 +4,7 @@
 // stderr, and ends the process when the test is done with it.
 #include <sys/types.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
@@ -17,6 +18,7 @@ struct ServeEnd {
   int exitCode = -1;     // 128 + signal number when killed by a signal
   std::string output;    // stdout after the address line
   std::string errors;    // all of stderr
+  bool inTime = true;    // false when it had to be killed after the limit
 };
 
 class ServeProcess {
@@ -36,8 +38,10 @@ class ServeProcess {
 
   // Waits until stderr holds `text`; false when the process ended first.
   bool waitForErrors(const std::string& text);
-  // Sends `signal`, waits for the process to end and collects its streams.
-  ServeEnd stop(int signal = SIGTERM);
+  // Sends `signal`, waits up to `limit` for the process to end (then kills
+  // it) and collects its streams.
+  ServeEnd stop(int signal = SIGTERM, std::chrono::milliseconds limit = std::chrono::minutes(2));
+  pid_t pid() const { return pid_; }
 
  private:
   void readErrors();

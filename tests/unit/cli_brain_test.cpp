@@ -7,7 +7,6 @@
 #include <future>
 #include <thread>
 
-#include "brains/brain_choice.h"
 #include "brains/brain_factory.h"
 #include "brains/openrouter_brain.h"
 #include "bridge/host_cli_brain.h"
@@ -93,37 +92,14 @@ TEST(CliBrain, AStoppedCallNeverStartsTheTool) {
   EXPECT_FALSE(ran);
 }
 
-TEST(BrainChoice, FollowsPresenceAndPreference) {
-  CliPresence some{.grok = false, .claude = true, .codex = true};
-  EXPECT_EQ(presentClis(some), (std::vector<std::string>{"claude", "codex"}));
-  EXPECT_EQ(cliPresenceText(some), "检测到 Claude Code、Codex。默认用本机 CLI，也可以改走 OpenRouter。");
-  EXPECT_EQ(resolveBrainChoice("cli", "codex", some).cli, "codex");
-  EXPECT_EQ(resolveBrainChoice("cli", "grok", some).cli, "claude");
-  EXPECT_EQ(resolveBrainChoice("cli", std::nullopt, some).cli, "claude");
-  EXPECT_EQ(resolveBrainChoice("anything", std::nullopt, some).brainKind, "cli");
-
-  BrainChoice openrouter = resolveBrainChoice("openrouter", "codex", some);
-  EXPECT_EQ(openrouter.brainKind, "openrouter");
-  EXPECT_FALSE(openrouter.cli);
-
-  CliPresence none;
-  EXPECT_EQ(cliPresenceText(none), "本机没有检测到 Grok / Claude Code / Codex。可以用 OpenRouter。");
-  EXPECT_FALSE(firstPresentCli(none));
-  EXPECT_FALSE(resolveBrainChoice("cli", "claude", none).cli);
-  EXPECT_FALSE(isBrainReady("cli", "claude", none, "sk-key"));
-  EXPECT_TRUE(isBrainReady("cli", std::nullopt, some, ""));
-  EXPECT_TRUE(isBrainReady("openrouter", std::nullopt, none, "sk-key"));
-  EXPECT_FALSE(isBrainReady("openrouter", std::nullopt, some, "   "));
-}
-
 class NoHttp : public HttpClient {
  public:
   HttpResponse fetch(const HttpRequest&, Signal) override { throw HttpError("no network in this test"); }
 };
 
-std::string missingMessage(const BrainConfig& config) {
+std::string missingMessage(const BrainSetting& setting, const BrainServices& services) {
   try {
-    createBrain(config);
+    createBrain(setting, services);
   } catch (const ZindraError& error) {
     return error.code() + " " + error.message();
   }
@@ -132,18 +108,34 @@ std::string missingMessage(const BrainConfig& config) {
 
 TEST(BrainFactory, MakesTheChosenBrainOrSaysWhatIsMissing) {
   NoHttp http;
-  EXPECT_EQ(createBrain(BrainConfig{.demo = true, .source = "cli"})->id(), "demo");
-  EXPECT_EQ(createBrain(BrainConfig{.source = "cli", .cli = "codex", .runCli = runCliBrainOnHost})->id(),
+  EXPECT_EQ(createBrain(BrainSetting{.kind = BrainKind::demo, .cli = "codex"}, {})->id(), "demo");
+  EXPECT_EQ(createBrain(BrainSetting{.kind = BrainKind::cli, .cli = "codex"}, {.runCli = runCliBrainOnHost})->id(),
             "cli:codex");
-  EXPECT_EQ(missingMessage(BrainConfig{.source = "cli", .cli = "codex"}), "brain_missing 还没有选择本机 CLI。");
-  EXPECT_EQ(missingMessage(BrainConfig{.source = "cli", .runCli = runCliBrainOnHost}),
+  EXPECT_EQ(missingMessage(BrainSetting{.kind = BrainKind::cli, .cli = "codex"}, {}), "brain_missing 还没有选择本机 CLI。");
+  EXPECT_EQ(missingMessage(BrainSetting{.kind = BrainKind::cli}, {.runCli = runCliBrainOnHost}),
             "brain_missing 还没有选择本机 CLI。");
-  EXPECT_EQ(missingMessage(BrainConfig{.source = "openrouter", .apiKey = "k"}),
+  EXPECT_EQ(missingMessage(BrainSetting{.kind = BrainKind::openrouter, .apiKey = "k"}, {}),
             "brain_missing 还没有配置脑子：请粘贴 OpenRouter API Key。");
 
-  auto brain = createBrain(BrainConfig{.source = "openrouter", .apiKey = "k", .model = "   ", .http = &http});
+  auto brain = createBrain(BrainSetting{.kind = BrainKind::openrouter, .model = "   ", .apiKey = "k"}, {.http = &http});
   EXPECT_EQ(brain->id(), "openrouter");
   EXPECT_EQ(dynamic_cast<OpenRouterBrain&>(*brain).model(), "~openai/gpt-mini-latest");
+}
+
+// A misspelt kind is refused rather than quietly becoming another brain.
+TEST(BrainFactory, KnowsExactlyTheThreeKinds) {
+  EXPECT_EQ(brainKindOf("demo"), BrainKind::demo);
+  EXPECT_EQ(brainKindOf("openrouter"), BrainKind::openrouter);
+  EXPECT_EQ(brainKindOf("cli"), BrainKind::cli);
+  for (const char* name : {"", "claude", "OpenRouter", "cli "}) {
+    try {
+      brainKindOf(name);
+      ADD_FAILURE() << name;
+    } catch (const ZindraError& error) {
+      EXPECT_EQ(error.code(), "brain_missing");
+      EXPECT_EQ(error.message(), "不认识的脑子类型“" + std::string(name) + "”：只能是 demo、openrouter 或 cli。");
+    }
+  }
 }
 
 // The whole path a CLI brain takes on this machine: profile, look-up, run

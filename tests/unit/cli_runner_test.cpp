@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -265,6 +266,38 @@ TEST_F(CliRunnerTest, TimeLimitHoldsWhenADaemonKeepsTheOutputOpen) {
   EXPECT_EQ(outcomeOf(input), "✗ 本机 CLI 超时。");
   std::string daemonPid = trimWhite(fileText(pidFile));
   if (!daemonPid.empty()) kill(std::stoi(daemonPid), SIGKILL);
+}
+
+TEST_F(CliRunnerTest, AHelperLeftRunningWithTheOutputOpenEndsWithTheTool) {
+  fs::path pidFile = base_ / "helper.pid";
+  // The helper inherits the output; the call must neither wait for it nor
+  // take what it writes after the tool has ended.
+  installTool("claude", "(sleep 5; echo late) & echo $! > '" + pidFile.string() + "'; echo answer");
+  RunCliBrainInput input = inputFor("claude");
+  input.timeoutMs = 30000;
+  EXPECT_EQ(outcomeOf(input), "answer\n");
+  std::string helperPid = trimWhite(fileText(pidFile));
+  ASSERT_FALSE(helperPid.empty());
+  for (int i = 0; i < 200 && !processIsGone(helperPid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(processIsGone(helperPid)) << "the tool's helper outlived it";
+}
+
+TEST_F(CliRunnerTest, ToolSeesNeitherZindrasKeysNorAnyOtherOpenDescriptor) {
+  setVariable("ZINDRA_OPENROUTER_KEY", "sk-or-secret");
+  setVariable("ZINDRA_TIKHUB_KEY", "tk-secret");
+  setVariable("ZINDRA_MCP_AUTH", "Bearer mcp-secret");
+  setVariable("ZINDRA_TEST_PASSED_ON", "kept");
+  // As a library would leave one: no close-on-exec.
+  int leaked = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(leaked, 0);
+  installTool("grok", R"(printf '%s|' "${ZINDRA_OPENROUTER_KEY-none}" "${ZINDRA_TIKHUB_KEY-none}" \
+  "${ZINDRA_MCP_AUTH-none}" "${ZINDRA_TEST_PASSED_ON-none}"
+for fd in /proc/$$/fd/*; do readlink "$fd"; done
+exit 0)");
+  std::string outcome = outcomeOf(inputFor("grok"));
+  ::close(leaked);
+  EXPECT_EQ(outcome.rfind("none|none|none|kept|", 0), 0u) << outcome;
+  EXPECT_EQ(outcome.find("socket:"), std::string::npos) << outcome;
 }
 
 TEST_F(CliRunnerTest, ToolClosingItsInputEarlyIsAWriteErrorNotACrash) {

@@ -5,6 +5,8 @@
 
 #include "core/errors.h"
 #include "core/helpers.h"
+#include "core/http.h"
+#include "core/json.h"
 #include "core/regex.h"
 #include "core/text.h"
 
@@ -68,6 +70,41 @@ TEST(UserMessage, FollowsTheRulesInOrder) {
   EXPECT_EQ(of(std::runtime_error("request was Aborted by user")), "研究已中止。");
   EXPECT_EQ(of(std::runtime_error("disk full")), "出了点问题：disk full");
   EXPECT_EQ(userMessage(std::make_exception_ptr(42)), "出了未知错误。");
+  try {
+    parseJson("{\"a\": oops");
+  } catch (...) {
+    EXPECT_EQ(userMessage(std::current_exception()), "出了点问题：返回的数据不是有效的 JSON。");
+  }
+}
+
+TEST(MaskUrlCredentials, HidesUserAndPasswordOfEveryAddressOnly) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"error for url (http://user:secret@host:8080/mcp)", "error for url (http://***@host:8080/mcp)"},
+      {"a https://token@h/x and b http://u:p@g/", "a https://***@h/x and b http://***@g/"},
+      {"http://host/path?mail=a@b.c", "http://host/path?mail=a@b.c"},
+      {"no address, a@b", "no address, a@b"},
+  };
+  for (const auto& [text, masked] : cases) EXPECT_EQ(maskUrlCredentials(text), masked) << text;
+  EXPECT_EQ(hostOfUrl(" http://user:pw@mcp.example:9000/a?b "), "mcp.example:9000");
+}
+
+TEST(RetryAfter, ReadsSecondsOrADateFor429And503WithinTheBound) {
+  auto response = [](int status, std::string value) {
+    HttpResponse r;
+    r.status = status;
+    r.headers = {{"retry-after", std::move(value)}};
+    return r;
+  };
+  using std::chrono::milliseconds;
+  EXPECT_EQ(retryAfter(response(429, " 3 "), milliseconds(20000)), milliseconds(3000));
+  EXPECT_EQ(retryAfter(response(503, "0"), milliseconds(20000)), milliseconds(0));
+  EXPECT_EQ(retryAfter(response(429, "21"), milliseconds(20000)), std::nullopt);
+  EXPECT_EQ(retryAfter(response(500, "1"), milliseconds(20000)), std::nullopt);
+  EXPECT_EQ(retryAfter(response(429, "soon"), milliseconds(20000)), std::nullopt);
+  EXPECT_EQ(retryAfter(response(429, "-1"), milliseconds(20000)), std::nullopt);
+  // A date already past means now; one far ahead is beyond the bound.
+  EXPECT_EQ(retryAfter(response(429, "Sun, 06 Nov 1994 08:49:37 GMT"), milliseconds(20000)), milliseconds(0));
+  EXPECT_EQ(retryAfter(response(429, "Fri, 01 Jan 2100 00:00:00 GMT"), milliseconds(20000)), std::nullopt);
 }
 
 TEST(IsAbort, RecognisesAbortErrorsAndMessages) {
@@ -87,7 +124,11 @@ TEST(IsDemoSession, DecidesByModeSourceOrIds) {
     ResearchSession s;
     s.dataMode = mode;
     s.sourceId = source;
-    for (auto& id : ids) s.videos.push_back(VideoRecord{.id = id});
+    for (auto& id : ids) {
+      VideoRecord video;
+      video.id = id;
+      s.videos.push_back(video);
+    }
     return s;
   };
   EXPECT_FALSE(isDemoSession(session("live", "mock", {"my1", "my10"})));

@@ -8,6 +8,10 @@
 #include "core/cancel.h"
 #include "core/errors.h"
 #include "core/json.h"
+#include "research/brief_writer.h"
+#include "research/digest.h"
+#include "research/run.h"
+#include "research/word_pack.h"
 #include "sources/mock_source.h"
 
 namespace zindra {
@@ -67,7 +71,7 @@ TEST(DemoBrainWordPack, TermsFollowCountryAndKeyword) {
 TEST(DemoBrainWordPack, KeywordLineUsesFirstMarkerOnly) {
   DemoKeyword read = readDemoKeyword("中文词：风扇\n中文词：冰箱\n国家：新加坡");
   EXPECT_EQ(read.keyword, "风扇");
-  EXPECT_EQ(read.country, "SG");
+  EXPECT_EQ(read.country, Country::SG);
 }
 
 TEST(DemoBrainJson, ReadJsonLooseNeverFails) {
@@ -266,6 +270,34 @@ TEST(DemoBrainComplete, ChoosesTheAnswerByMarkerWords) {
 
   CancelToken live;
   EXPECT_EQ(brain.complete("你是搜词助手", user, &live), demoWordPackAnswer(user));
+}
+
+// The research prompts as the pipeline sends them: a prompt reworded without
+// its marker would be answered as another step, and demo mode would break.
+TEST(DemoBrainComplete, RecognisesEveryPromptThePipelineSends) {
+  DemoBrain brain;
+  const std::string wordPackUser = wordPackUserMessage("电风扇", Country::SG);
+  EXPECT_EQ(brain.complete(wordPackPrompt, wordPackUser, nullptr),
+            R"({"terms":[{"term":"电风扇","lang":"zh"},{"term":"电风扇","lang":"en"}]})");
+
+  const std::string digestUserText = digestUser("Ready stock!", {"Postage to Sabah berapa?"});
+  EXPECT_EQ(brain.complete(digestPrompt, digestUserText, nullptr), demoDigestAnswer(digestUserText));
+
+  const std::string briefUser = R"({"keyword":"电风扇","countryLabel":"新加坡","videoCount":0})";
+  for (const char* dataMode : {"demo", "live"}) {
+    EXPECT_EQ(brain.complete(briefSystemPrompt(dataMode), briefUser, nullptr), demoBriefAnswer(briefUser)) << dataMode;
+  }
+
+  ResearchSession session;
+  session.dataMode = "demo";
+  const std::string followUpUser = followUpUserMessage(session, "只看差评");
+  for (const char* dataMode : {"demo", "live"}) {
+    session.dataMode = dataMode;
+    EXPECT_EQ(brain.complete(followUpSystemPrompt(session), followUpUser, nullptr),
+              "只看已有评论：抱怨集中在运费和真假。原话 Postage to Sabah berapa? 以及 Authentic ke? Takut fake。"
+              "演示模式不会重新搜索。")
+        << dataMode;
+  }
 }
 
 TEST(DemoBrainComplete, CancelledCallFailsWithAbort) {

@@ -97,6 +97,7 @@ TEST(DesktopBridgeProtocol, RepliesCarryTheIdAndTheEnvelopeThePageSettles) {
       {"id,with,commas", Json("答\u2028案"), {{"ok", true}, {"value", "答\u2028案"}}},
       {9, CommandError{"写入失败：Permission denied (os error 13)"},
        {{"ok", false}, {"error", "写入失败：Permission denied (os error 13)"}}},
+      {10, CommandError{"研究已中止。", "aborted"}, {{"ok", false}, {"error", "研究已中止。"}, {"code", "aborted"}}},
   };
   for (const ReplyCase& c : cases) {
     std::string script = replyScript(c.id, c.outcome);

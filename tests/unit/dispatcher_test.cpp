@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <vector>
 
 #include "bridge/arguments.h"
 #include "bridge/dispatcher.h"
+#include "core/errors.h"
 
 using namespace zindra;
 
@@ -67,6 +69,37 @@ TEST(Dispatcher, UnknownNamesAndFailuresAnswerErrorTexts) {
   std::string wrongType = errorOf("set_secret", Json{{"key", 5}, {"value", ""}});
   EXPECT_NE(wrongType.find("`key`"), std::string::npos) << wrongType;
   EXPECT_TRUE(std::holds_alternative<Json>(dispatcher.call("set_secret", Json{{"key", "k"}, {"value", ""}})));
+}
+
+TEST(Dispatcher, FailuresAnswerTheirMachineCode) {
+  struct Case {
+    std::function<void()> fail;
+    std::string text;
+    std::string code;
+  };
+  const std::vector<Case> cases = {
+      {[] { throw ZindraError("brain_http", "模型服务出错了。"); }, "模型服务出错了。", "brain_http"},
+      {[] { throw AbortError(); }, "Aborted", "aborted"},
+      {[] { throw CommandFailure("研究已中止。", "aborted"); }, "研究已中止。", "aborted"},
+      {[] { throw std::runtime_error("Is a directory (os error 21)"); }, "Is a directory (os error 21)", ""},
+      {[] { throw 42; }, "出了未知错误。", ""},
+      {[] { Arguments("get_secret", Json::object()).text("key"); },
+       "命令 get_secret 的参数 `key` 不对：缺少这个参数（应是文本）。", "bad_arguments"},
+  };
+  CommandTable table;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    table["c" + std::to_string(i)] = {CommandRun::quick, [fail = cases[i].fail](const Json&) -> Json {
+                                        fail();
+                                        return Json();
+                                      }};
+  }
+  Dispatcher dispatcher(std::move(table));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    CommandOutcome outcome = dispatcher.call("c" + std::to_string(i), Json::object());
+    ASSERT_TRUE(std::holds_alternative<CommandError>(outcome)) << i;
+    EXPECT_EQ(std::get<CommandError>(outcome).text, cases[i].text) << i;
+    EXPECT_EQ(std::get<CommandError>(outcome).code, cases[i].code) << i;
+  }
 }
 
 TEST(Arguments, DecodesNestedRecordsAndNamesTheFaultyMember) {

@@ -6,7 +6,9 @@
 #include <mutex>
 #include <vector>
 
+#include "bridge/command_table.h"
 #include "bridge/dispatcher.h"
+#include "support/hostile_server.h"
 
 namespace zindra {
 namespace {
@@ -18,12 +20,10 @@ class EngineCommandsTest : public ::testing::Test {
   EngineCommandsTest() : dispatcher_(table()) {}
 
   CommandTable table() {
-    CommandTable commands;
-    addEngineCommands(commands, [this](const std::string& name, const Json& payload) {
+    return commandTable(FrontDoor{.engineEvents = [this](const std::string& name, const Json& payload) {
       std::lock_guard lock(mutex_);
       events_.push_back(Json{{"name", name}, {"payload", payload}});
-    });
-    return commands;
+    }});
   }
 
   std::vector<Json> events() {
@@ -112,6 +112,21 @@ TEST_F(EngineCommandsTest, AbortRunStopsTheRunAndStillAnswersAnIncompleteBrief) 
   EXPECT_EQ(errorOf(dispatcher_.call("abort_run", Json{{"runId", "r1"}})), "no error");
 }
 
+TEST_F(EngineCommandsTest, AbortRunReachesALiveSourceThatNeverFinishesConnecting) {
+  testing::HostileServer server({.mode = testing::Hostility::hang, .targets = testing::mcpMethodIs("initialize")});
+  Json run = demoRun;
+  run["source"] = {{"kind", "custom"}, {"url", server.url()}, {"authorization", ""}};
+  std::promise<CommandOutcome> answer;
+  dispatcher_.dispatch("run_research", run, [&](CommandOutcome outcome) { answer.set_value(std::move(outcome)); });
+  ASSERT_TRUE(server.waitFor(testing::mcpMethodIs("initialize"), std::chrono::seconds(30)));
+  resultOf(dispatcher_.call("abort_run", Json{{"runId", "r1"}}));
+  Json session = resultOf(answer.get_future().get());
+  EXPECT_TRUE(session["brief"]["incomplete"].get<bool>());
+  EXPECT_EQ(session["brief"]["gaps"], (Json{"连接数据源时停止", "还没搜到视频"}));
+  EXPECT_EQ(session["sourceId"], "custom");
+  EXPECT_TRUE(session["videos"].empty());
+}
+
 TEST_F(EngineCommandsTest, FailuresAnswerTheUsersLine) {
   Json custom = demoRun;
   custom["source"] = {{"kind", "custom"}, {"url", "  "}};
@@ -121,6 +136,41 @@ TEST_F(EngineCommandsTest, FailuresAnswerTheUsersLine) {
   EXPECT_EQ(errorOf(dispatcher_.call("run_research", cli)), "还没有选择本机 CLI。");
   std::string missing = errorOf(dispatcher_.call("run_research", Json{{"keyword", "x"}}));
   EXPECT_NE(missing.find("runId"), std::string::npos) << missing;
+}
+
+// Every failure keeps its machine code, and what the user may read is Chinese.
+TEST_F(EngineCommandsTest, FailuresCarryTheirCodeAndAChineseLine) {
+  struct Case {
+    const char* command;
+    Json args;
+    std::string code;
+    std::string text;
+  };
+  Json badCountry = demoRun;
+  badCountry["country"] = "my";
+  Json badBrain = demoRun;
+  badBrain["brain"] = {{"kind", "gpt"}};
+  Json blankUrl = demoRun;
+  blankUrl["source"] = {{"kind", "custom"}, {"url", ""}};
+  const std::vector<Case> cases = {
+      {"run_research", badCountry, "bad_country", "国家只能是 MY（马来西亚）或 SG（新加坡），收到的是“my”。"},
+      {"expand_word_pack", Json{{"keyword", "x"}, {"country", ""}}, "bad_country",
+       "国家只能是 MY（马来西亚）或 SG（新加坡），收到的是“”。"},
+      {"run_research", badBrain, "brain_missing", "不认识的脑子类型“gpt”：只能是 demo、openrouter 或 cli。"},
+      {"run_research", blankUrl, "hands_url", "还没有填写自定义 MCP 地址。"},
+      {"run_research", Json{{"keyword", "x"}}, "bad_arguments",
+       "命令 run_research 的参数 `runId` 不对：缺少这个参数（应是文本）。"},
+      {"ask_follow_up", Json{{"session", 3}, {"question", "q"}}, "bad_arguments",
+       "命令 ask_follow_up 的参数 `session` 不对：应是对象。"},
+  };
+  for (const Case& c : cases) {
+    CommandOutcome outcome = dispatcher_.call(c.command, c.args);
+    auto* error = std::get_if<CommandError>(&outcome);
+    ASSERT_NE(error, nullptr) << c.args;
+    EXPECT_EQ(error->code, c.code) << c.args;
+    EXPECT_EQ(error->text, c.text) << c.args;
+  }
+  EXPECT_TRUE(events().empty()) << "a refused run sends no progress";
 }
 
 TEST_F(EngineCommandsTest, TheDemoSourceProbesWithoutANetwork) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -85,6 +86,38 @@ TEST(FileStore, UnreadableArchiveFailsWithTheSystemsWording) {
   EXPECT_EQ(namesIn(home.dataDir()), std::vector<std::string>{"archive.json"});
 }
 
+TEST(FileStore, ArchiveThatIsNoPlainFileOrTooLargeIsRefusedAndLeftAsItIs) {
+  {
+    SCOPED_TRACE("a link to a device that never ends");
+    TempHome home;
+    fs::create_directories(home.dataDir());
+    fs::create_symlink("/dev/zero", home.dataDir() / "archive.json");
+    const std::string error = errorOf([] { zindra::loadArchive(); });
+    EXPECT_NE(error.find("不是普通文件"), std::string::npos) << error;
+    EXPECT_NE(error.find("原样"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_symlink(home.dataDir() / "archive.json"));
+  }
+  {
+    SCOPED_TRACE("a pipe nobody writes to");
+    TempHome home;
+    fs::create_directories(home.dataDir());
+    ASSERT_EQ(mkfifo((home.dataDir() / "archive.json").c_str(), 0600), 0);
+    EXPECT_NE(errorOf([] { zindra::loadArchive(); }).find("不是普通文件"), std::string::npos);
+  }
+  {
+    SCOPED_TRACE("one byte over the limit");
+    TempHome home;
+    const fs::path archive = home.dataDir() / "archive.json";
+    putFile(archive, "[");
+    fs::resize_file(archive, zindra::archiveSizeLimit + 1);  // sparse: costs no disk
+    const std::string error = errorOf([] { zindra::loadArchive(); });
+    EXPECT_NE(error.find("超过 64 MB"), std::string::npos) << error;
+    EXPECT_EQ(fs::file_size(archive), zindra::archiveSizeLimit + 1);
+    fs::resize_file(archive, zindra::archiveSizeLimit);
+    EXPECT_EQ(zindra::loadArchive().size(), zindra::archiveSizeLimit);
+  }
+}
+
 TEST(FileStore, WriteFileCreatesMissingFoldersAndReplacesExistingFiles) {
   TempHome home;
   const fs::path brief = home.dir() / "Briefs" / "2024" / "Zindra-MY-空气炸锅.md";
@@ -156,4 +189,68 @@ TEST(FileStore, KilledSaveLeavesACompleteArchive) {
     const std::string now = zindra::loadArchive();
     EXPECT_TRUE(now == old || now == first || now == second) << "archive of " << now.size() << " bytes";
   }
+}
+
+namespace {
+
+// The pid of a process that has ended and been collected.
+pid_t endedProcess() {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+void age(const fs::path& path, std::chrono::minutes by) {
+  fs::last_write_time(path, fs::file_time_type::clock::now() - by);
+}
+
+}  // namespace
+
+// Pending files are taken for abandoned only when their writer is gone and
+// they have sat still for a while, or after a whole day whatever the writer.
+TEST(FileStore, ASaveRemovesPendingFilesThatEarlierSavesAbandoned) {
+  TempHome home;
+  pid_t live = ::fork();
+  if (live == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  const std::string dead = std::to_string(endedProcess());
+  const std::string alive = std::to_string(live);
+  const std::string own = std::to_string(::getpid());
+  struct Case {
+    std::string name;
+    std::chrono::minutes age;
+    bool removed;
+  };
+  const Case cases[] = {
+      {".archive.json.tmp-" + dead + "-0-123", std::chrono::minutes(60), true},
+      {".archive.json.tmp-" + dead + "-1-124", std::chrono::minutes(1), false},
+      {".archive.json.tmp-" + alive + "-0-125", std::chrono::minutes(60), false},
+      {".archive.json.tmp-" + alive + "-1-126", std::chrono::minutes(2 * 24 * 60), true},
+      {".archive.json.tmp-" + own + "-9-127", std::chrono::minutes(60), false},
+      {".archive.json.tmp-notes", std::chrono::minutes(2 * 24 * 60), false},
+      {".archive.json.tmp-" + dead + "-0-12x", std::chrono::minutes(60), false},
+      {".other.json.tmp-" + dead + "-0-128", std::chrono::minutes(60), false},
+  };
+  for (const Case& c : cases) {
+    putFile(home.dataDir() / c.name, "half a save");
+    age(home.dataDir() / c.name, c.age);
+  }
+  zindra::saveArchive("[]");
+  ::kill(live, SIGKILL);
+  ::waitpid(live, nullptr, 0);
+  for (const Case& c : cases) EXPECT_EQ(!fs::exists(home.dataDir() / c.name), c.removed) << c.name;
+  EXPECT_EQ(zindra::loadArchive(), "[]");
+}
+
+TEST(FileStore, ADataDirectoryLinkToNowhereIsNamedAsSuch) {
+  TempHome home;
+  fs::create_directories(home.dataDir().parent_path());
+  fs::create_symlink(home.dir() / "moved-away", home.dataDir());
+  std::string error = errorOf([] { zindra::saveArchive("[]"); });
+  EXPECT_NE(error.find(home.dataDir().string()), std::string::npos) << error;
+  EXPECT_NE(error.find((home.dir() / "moved-away").string()), std::string::npos) << error;
+  EXPECT_NE(error.find("不存在"), std::string::npos) << error;
 }

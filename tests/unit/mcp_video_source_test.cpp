@@ -62,13 +62,15 @@ TEST(McpValues, ReadersAcceptAnyValue) {
       {nullptr, 0, "", false},
       {12, 12, "12", true},
       {0, 0, "0", false},
-      {-3.5, -3.5, "-3.5", true},
-      {1e300, 1e300, "1e+300", true},
-      {18446744073709551615u, 18446744073709551615.0, "18446744073709551615", true},
+      // Negative and implausibly large counts are a server's fault: missing.
+      {-3.5, 0, "-3.5", true},
+      {1e300, 0, "1e+300", true},
+      {18446744073709551615u, 0, "18446744073709551615", true},
+      {999999999999.0, 999999999999.0, "999999999999", true},
       {" 42 ", 42, " 42 ", true},
       {"\xE3\x80\x80" "7.5\n", 7.5, "\xE3\x80\x80" "7.5\n", true},
       {"1e3", 1000, "1e3", true},
-      {"-12", -12, "-12", true},
+      {"-12", 0, "-12", true},
       {"1.2万", 0, "1.2万", true},
       {"0x10", 0, "0x10", true},
       {"Infinity", 0, "Infinity", true},
@@ -178,13 +180,13 @@ TEST(McpVideoSource, VideoItemsMapFromTheirFieldNames) {
       {{{"id", "x"}, {"stats", {{"playCount", " 12 "}}}}, "playCount", 12},
       {{{"id", "x"}, {"statistics", nullptr}, {"stats", {{"play", 5}}}}, "playCount", 5},
       {{{"id", "x"}, {"statistics", {{"play_count", "1.2万"}}}}, "playCount", 0},
-      {{{"id", "x"}, {"statistics", {{"play_count", -5}}}}, "playCount", -5},
+      {{{"id", "x"}, {"statistics", {{"play_count", -5}}}}, "playCount", 0},
       {{{"id", "x"}, {"statistics", {{"digg_count", 2.5}}}}, "likeCount", 2.5},
-      {{{"id", "x"}, {"statistics", {{"likes", 1e300}}}}, "likeCount", 1e300},
+      {{{"id", "x"}, {"statistics", {{"likes", 1e300}}}}, "likeCount", 0},
       {{{"id", "x"}, {"statistics", "12"}}, "playCount", 0},
       {{{"id", "x"}, {"play_count", 5}}, "playCount", 0},
       {{{"id", "x"}, {"createTime", "1714000000"}}, "createTime", 1714000000},
-      {{{"id", "x"}, {"create_timestamp", -1.5}}, "createTime", -1.5},
+      {{{"id", "x"}, {"create_timestamp", -1.5}}, "createTime", 0},
       {{{"id", "x"}, {"shareUrl", 5}}, "url", "5"},
   };
   for (const auto& c : cases) {
@@ -359,7 +361,7 @@ TEST(McpVideoSource, OddlyTypedResultsMapWithoutFailing) {
   EXPECT_EQ(videos[9999].author, "9999");
   EXPECT_EQ(videos[9998].author, "");
   EXPECT_EQ(videos[9999].playCount, 9999);
-  EXPECT_EQ(videos[9998].likeCount, -9998);
+  EXPECT_EQ(videos[9998].likeCount, 0);  // a negative count is taken as missing
   EXPECT_EQ(videos[9999].likeCount, 0);
   EXPECT_EQ(videos[9999].createTime, 1e308);
   EXPECT_EQ(videos[9995].createTime, 0);

@@ -143,7 +143,8 @@ TEST(OpenSource, AMissingCapabilityFailsTheProbeByName) {
 
 TEST(OpenSource, HandshakeFailuresBecomeConnectErrorsUnlessTheyAreZindraErrors) {
   const std::string closed = closedAddress();
-  const std::string customConnect = "连不上自定义 MCP，请检查地址和鉴权。";
+  // A custom server is named by its host and port, {host} below.
+  const std::string customConnect = "连不上自定义 MCP 服务器 {host}，请检查地址和鉴权。";
   auto handshakeAnswer = [](McpReply reply) {
     return [reply](const Json&) { return reply; };
   };
@@ -167,7 +168,7 @@ TEST(OpenSource, HandshakeFailuresBecomeConnectErrorsUnlessTheyAreZindraErrors) 
       {"custom", handshakeAnswer({200, "<html>maintenance</html>", "text/html"}), "hands_connect", customConnect,
        "MCP 响应为空"},
       {"custom", handshakeAnswer({401, R"({"detail":"API key expired"})"}), "mcp_http",
-       "TikHub Key 未激活或已过期，去 dashboard 重建一把。", "API key expired"},
+       "自定义 MCP 服务器 {host} 拒绝了鉴权（HTTP 401），请检查它的鉴权（custom-auth）。", "API key expired"},
       {"custom", handshakeAnswer({200, R"({"jsonrpc":"2.0","id":1,"result":null})"}), "mcp_init",
        "数据 MCP 初始化失败，请检查地址和鉴权。", "(none)"},
       // After the handshake nothing is wrapped any more.
@@ -181,8 +182,12 @@ TEST(OpenSource, HandshakeFailuresBecomeConnectErrorsUnlessTheyAreZindraErrors) 
     ScopedEnv endpoint("ZINDRA_TIKHUB_MCP_ENDPOINT", address);
     CurlHttpClient http;
     Failure failure = failureOf({c.kind, "th-key", address, ""}, http);
+    std::string host = address.substr(std::string("http://").size());
+    host = host.substr(0, host.find('/'));
+    std::string message = c.message;
+    if (auto at = message.find("{host}"); at != std::string::npos) message.replace(at, 6, host);
     EXPECT_EQ(failure.code, c.code) << c.message;
-    EXPECT_EQ(failure.message, c.message) << c.code;
+    EXPECT_EQ(failure.message, message) << c.code;
     EXPECT_EQ(failure.detail, c.detail) << c.code;
   }
 }

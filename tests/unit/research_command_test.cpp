@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "core/json.h"
@@ -152,6 +153,35 @@ TEST(ResearchCommand, WriteFailureOfOutIsReported) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(has(r.err, "/nonexistent-dir/brief.md"));
   EXPECT_TRUE(has(r.out, "# Zindra brief"));
+}
+
+// A folder that is not there is not made for --out, and a write that fails
+// half-way leaves the earlier brief as it was.
+TEST(ResearchCommand, OutMakesNoFoldersAndAFailedWriteKeepsTheOldBrief) {
+  zindra::testing::FakeToolHome place;
+  const std::filesystem::path missing = place.base() / "missing" / "brief.md";
+  auto r = runZindra({"research", "空气炸锅", "--out", missing.string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(has(r.err, "没有文件夹 " + missing.parent_path().string())) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
+
+  // Files may grow to one 512-byte block only, and going beyond is an error
+  // rather than a signal: the brief cannot be written whole.
+  const std::filesystem::path brief = place.base() / "brief.md";
+  std::ofstream(brief) << "the brief from yesterday\n";
+  const std::filesystem::path limited = place.base() / "limited.sh";
+  zindra::testing::FakeToolHome::writeScript(
+      limited, "trap '' XFSZ\nulimit -f 1\nexec '" + zindra::testing::zindraBinary() + "' \"$@\"");
+  zindra::testing::ScopedEnv binary("ZINDRA_BIN", limited.string());
+  r = runZindra({"research", "空气炸锅", "--out", brief.string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(has(r.err, "写不了文件 " + brief.string())) << r.err;
+  EXPECT_TRUE(has(r.out, "# Zindra brief"));
+  std::ifstream kept(brief);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the brief from yesterday\n");
+  for (const auto& entry : std::filesystem::directory_iterator(place.base())) {
+    EXPECT_FALSE(has(entry.path().filename().string(), ".tmp-")) << entry.path();
+  }
 }
 
 TEST(ResearchCommand, OpenRouterBrainWritesTheBriefFromTheGatewaysAnswers) {

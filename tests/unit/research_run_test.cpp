@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/helpers.h"
+#include "core/http.h"
 #include "research/run.h"
 #include "research_fakes.h"
 
@@ -34,7 +35,7 @@ struct World {
   ResearchSession run(bool givePack = true) {
     std::optional<WordPack> given;
     if (givePack) given = pack;
-    return runResearch(ResearchOptions{.country = "MY",
+    return runResearch(ResearchOptions{.country = Country::MY,
                                        .keyword = "空气炸锅",
                                        .wordPack = given,
                                        .source = source,
@@ -48,6 +49,15 @@ struct World {
     auto calls = brain.callsOf("brief");
     EXPECT_EQ(calls.size(), 1u);
     return calls.empty() ? nullptr : calls[0].signal;
+  }
+
+  // After a stop the brain is not asked for the brief: it is composed from
+  // the gathered data and says so.
+  void expectBriefFromDataAlone(const ResearchSession& session) const {
+    EXPECT_TRUE(brain.callsOf("brief").empty());
+    EXPECT_TRUE(session.brief.incomplete);
+    EXPECT_NE(session.brief.markdown.find("研究中途停止"), std::string::npos) << session.brief.markdown;
+    EXPECT_EQ(session.messages[0].content, session.brief.markdown);
   }
 
   FakeBrain brain;
@@ -118,14 +128,17 @@ TEST(ResearchRun, FailedExpansionFallsBackAndMakesTheBriefIncomplete) {
   EXPECT_EQ(session.digests.size(), 10u);
 }
 
-TEST(ResearchRun, StopDuringExpansionEndsWithoutSession) {
+TEST(ResearchRun, StopDuringExpansionStillWritesABriefFromNothing) {
   World world;
   world.brain.scripts["wordPack"] = [&world](const BrainCall&, int) -> std::string {
     testing::fireAndAbort(world.token);
     return "";
   };
-  EXPECT_THROW(world.run(false), AbortError);
+  ResearchSession session = world.run(false);
   EXPECT_TRUE(world.source.searches.empty());
+  EXPECT_EQ(session.brief.gaps, (std::vector<std::string>{"扩词中途停止", noVideoGap}));
+  EXPECT_EQ(session.wordPack.terms[0].term, "空气炸锅");
+  world.expectBriefFromDataAlone(session);
 }
 
 TEST(ResearchRun, NothingFoundIsAnError) {
@@ -144,7 +157,7 @@ TEST(ResearchRun, NothingFoundIsAnError) {
     FakeBrain brain;
     FakeSource source(c.sourceId);
     try {
-      runResearch(ResearchOptions{.country = c.country,
+      runResearch(ResearchOptions{.country = countryOrRefuse(c.country),
                                   .keyword = "空气炸锅",
                                   .wordPack = testing::pack(c.country, {term("空气炸锅", "zh")}),
                                   .source = source,
@@ -169,7 +182,7 @@ TEST(ResearchRun, StopBeforeAnyVideoStillWritesABrief) {
     EXPECT_TRUE(session.brief.incomplete);
     EXPECT_TRUE(session.videos.empty());
     EXPECT_TRUE(session.digests.empty());
-    EXPECT_EQ(world.briefSignal(), nullptr);
+    world.expectBriefFromDataAlone(session);
     EXPECT_EQ(world.progress.phases(), std::vector<std::string>{});
     EXPECT_EQ(session.messages[0].content, session.brief.markdown);
   }
@@ -186,7 +199,7 @@ TEST(ResearchRun, StopBeforeAnyVideoStillWritesABrief) {
     EXPECT_TRUE(session.wordPack.terms[0].kept);
     EXPECT_FALSE(session.wordPack.terms[0].droppedReason.has_value());
     EXPECT_EQ(world.progress.phases(), std::vector<std::string>{"search"});
-    EXPECT_EQ(world.briefSignal(), nullptr);
+    world.expectBriefFromDataAlone(session);
   }
 }
 
@@ -201,8 +214,7 @@ TEST(ResearchRun, StopInALaterSearchKeepsEarlierVideosWithoutComments) {
   EXPECT_TRUE(session.digests.empty());
   EXPECT_TRUE(world.source.pages.empty());
   EXPECT_EQ(session.brief.gaps, (std::vector<std::string>{"10 条里只完成 0 条评论"}));
-  EXPECT_TRUE(session.brief.incomplete);
-  EXPECT_EQ(world.briefSignal(), nullptr);
+  world.expectBriefFromDataAlone(session);
   EXPECT_EQ(world.progress.messages().back(), "正在用不完整数据写 brief");
 }
 
@@ -218,7 +230,7 @@ TEST(ResearchRun, StopWhileCollectingCommentsFallsBackOnTheNextDigest) {
   EXPECT_EQ(session.digests[0].videoId, "v0");
   EXPECT_EQ(session.digests[0].commentThemes[0].theme, "评论原句");
   EXPECT_TRUE(world.brain.callsOf("digest").empty());
-  EXPECT_EQ(world.briefSignal(), nullptr);
+  world.expectBriefFromDataAlone(session);
   EXPECT_EQ(world.progress.phases(), (std::vector<std::string>{"search", "comments", "brief"}));
 }
 
@@ -237,16 +249,54 @@ TEST(ResearchRun, StopWhileDigestingKeepsEarlierDigests) {
   EXPECT_EQ(session.brief.gaps, (std::vector<std::string>{digestGap}));
   EXPECT_EQ(session.commentsByVideo.size(), 10u);
   EXPECT_EQ(world.brain.callsOf("digest").size(), 2u);
-  EXPECT_EQ(world.briefSignal(), nullptr);
+  world.expectBriefFromDataAlone(session);
 }
 
-TEST(ResearchRun, StopWhileWritingTheBriefOfAFullRunEndsWithoutSession) {
+TEST(ResearchRun, StopWhileWritingTheBriefKeepsEverythingGathered) {
   World world;
-  world.brain.scripts["brief"] = [&world](const BrainCall&, int) -> std::string {
+  world.brain.scripts["brief"] = [&world](const BrainCall& call, int) -> std::string {
+    EXPECT_EQ(call.signal, &world.token);
     testing::fireAndAbort(world.token);
     return "{}";
   };
-  EXPECT_THROW(world.run(), AbortError);
+  ResearchSession session = world.run();
+  EXPECT_EQ(session.brief.gaps, (std::vector<std::string>{"写 brief 时停止"}));
+  EXPECT_TRUE(session.brief.incomplete);
+  EXPECT_EQ(session.videos.size(), 10u);
+  EXPECT_EQ(session.digests.size(), 10u);
+  EXPECT_NE(session.brief.markdown.find("研究中途停止"), std::string::npos);
+  EXPECT_NE(session.brief.markdown.find("样本合计"), std::string::npos) << session.brief.markdown;
+}
+
+TEST(ResearchRun, ABrainThatTimesOutTwiceIsNotCalledAgain) {
+  struct Case {
+    std::string name;
+    std::function<void()> fail;
+  };
+  const std::vector<Case> cases = {
+      {"model call past its time limit",
+       [] { throw HttpError("error sending request for url (x)", HttpError::Cause::timeLimit); }},
+      {"local CLI killed at its limit", [] { throw ZindraError("brain_cli", "本机 CLI 超时。"); }},
+      {"still rate-limited after the retry",
+       [] { throw ZindraError("brain_rate_limited", "OpenRouter 正在限流（HTTP 429），请稍后再试。"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    World world;
+    world.brain.scripts["digest"] = [&c](const BrainCall&, int) -> std::string {
+      c.fail();
+      return "";
+    };
+    ResearchSession session = world.run();
+    // Two calls ran into the limit; the eight other digests and the brief
+    // fell back without calling.
+    EXPECT_EQ(world.brain.calls.size(), 2u);
+    ASSERT_EQ(session.digests.size(), 10u);
+    EXPECT_EQ(session.digests[9].commentThemes[0].theme, "评论原句");
+    EXPECT_EQ(session.brief.gaps, (std::vector<std::string>{"模型两次没有回应，之后的步骤改用简版结果"}));
+    EXPECT_TRUE(session.brief.incomplete);
+    EXPECT_NE(session.brief.markdown.find("模型没有回应"), std::string::npos);
+  }
 }
 
 TEST(ResearchRun, VideoWithoutCommentsGetsNoDigest) {

@@ -19,13 +19,13 @@ std::vector<std::pair<std::string, std::string>> termsOf(const WordPack& pack) {
 WordPack expandWith(const std::string& answer, const std::string& keyword, const std::string& country) {
   FakeBrain brain;
   brain.scripts["wordPack"] = [answer](const testing::BrainCall&, int) { return answer; };
-  return expandWordPack(keyword, country, brain, nullptr);
+  return expandWordPack(keyword, countryOrRefuse(country), brain, nullptr);
 }
 
 TEST(ResearchWordPack, SendsThePromptAndTheCountryLabel) {
   FakeBrain brain;
   CancelToken token;
-  expandWordPack("空气炸锅", "SG", brain, &token);
+  expandWordPack("空气炸锅", Country::SG, brain, &token);
   ASSERT_EQ(brain.calls.size(), 1u);
   EXPECT_EQ(brain.calls[0].user, "国家：新加坡\n中文词：空气炸锅");
   EXPECT_EQ(brain.calls[0].signal, &token);
@@ -94,7 +94,7 @@ TEST(ResearchWordPack, PassesEveryFailureOn) {
   failing.scripts["wordPack"] = [](const testing::BrainCall&, int) -> std::string {
     throw ZindraError("brain_http", "模型请求失败");
   };
-  EXPECT_THROW(expandWordPack("空气炸锅", "MY", failing, nullptr), ZindraError);
+  EXPECT_THROW(expandWordPack("空气炸锅", Country::MY, failing, nullptr), ZindraError);
 
   try {
     expandWith("no json here", "空气炸锅", "MY");
@@ -109,18 +109,18 @@ TEST(ResearchWordPack, PassesEveryFailureOn) {
   CancelToken token;
   token.fire();
   FakeBrain brain;
-  EXPECT_THROW(expandWordPack("空气炸锅", "MY", brain, &token), AbortError);
+  EXPECT_THROW(expandWordPack("空气炸锅", Country::MY, brain, &token), AbortError);
 }
 
 TEST(ResearchWordPack, SimplePackByCountry) {
-  WordPack my = simpleWordPack("空气炸锅", "MY");
+  WordPack my = simpleWordPack("空气炸锅", Country::MY);
   EXPECT_EQ(termsOf(my), (std::vector<std::pair<std::string, std::string>>{{"空气炸锅", "zh"},
                                                                            {"空气炸锅 Malaysia", "en"}}));
   EXPECT_EQ(my.input, "空气炸锅");
   EXPECT_EQ(my.country, "MY");
   EXPECT_TRUE(my.terms[1].kept);
 
-  WordPack sg = simpleWordPack("空气炸锅", "SG");
+  WordPack sg = simpleWordPack("空气炸锅", Country::SG);
   EXPECT_EQ(termsOf(sg), (std::vector<std::pair<std::string, std::string>>{{"空气炸锅", "zh"}}));
   EXPECT_EQ(sg.country, "SG");
 }

@@ -185,6 +185,25 @@ TEST_F(Serve, CommandsAnswerInTheEnvelopeAndWriteFileIsNotOffered) {
   }
 }
 
+// A form tells a refused input from a failed network by the code.
+TEST_F(Serve, FailuresCarryTheirCodeInTheEnvelope) {
+  struct Case {
+    std::string name;
+    std::string body;
+    Json envelope;
+  };
+  const std::vector<Case> cases = {
+      {"run_research", R"({"runId":"r","keyword":"x","country":"TH"})",
+       {{"ok", false}, {"error", "国家只能是 MY（马来西亚）或 SG（新加坡），收到的是“TH”。"}, {"code", "bad_country"}}},
+      {"expand_word_pack", R"({"keyword":"x","country":"MY","brain":{"kind":"cli"}})",
+       {{"ok", false}, {"error", "还没有选择本机 CLI。"}, {"code", "brain_missing"}}},
+      {"load_archive", "[1, 2]",
+       {{"ok", false}, {"error", "invalid arguments for command load_archive: not a JSON object"}, {"code", "bad_arguments"}}},
+      {"Load_Archive", "{}", {{"ok", false}, {"error", "unknown command \"Load_Archive\""}, {"code", "unknown_command"}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(command(c.name, c.body), c.envelope) << c.name << " " << c.body;
+}
+
 // An event stream read on a thread of its own, as the page's EventSource.
 class EventStreamReader {
  public:
@@ -304,11 +323,16 @@ class ServeOpensTheBrowser : public ::testing::Test, protected IsolatedUser {
     fs::create_directories(bin_);
   }
 
+  // Records its arguments, and the page it was given with its mode, as it
+  // found them.
   void fakeXdgOpen(int exitCode) {
     fs::path script = bin_ / "xdg-open";
+    std::string record = record_.string();
     std::ofstream(script) << "#!/bin/sh\n"
-                          << "printf '%s\\n' \"$#\" \"$@\" > '" << record_.string() << ".part'\n"
-                          << "mv '" << record_.string() << ".part' '" << record_.string() << "'\n"
+                          << "printf '%s\\n' \"$#\" \"$@\" > '" << record << ".part'\n"
+                          << "stat -c %a \"$1\" >> '" << record << ".part'\n"
+                          << "cat \"$1\" > '" << record << ".page'\n"
+                          << "mv '" << record << ".part' '" << record << "'\n"
                           << "exit " << exitCode << "\n";
     fs::permissions(script, fs::perms::owner_all);
   }
@@ -316,7 +340,10 @@ class ServeOpensTheBrowser : public ::testing::Test, protected IsolatedUser {
     for (int i = 0; i < 3000 && !fs::exists(record_); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::ifstream in(record_);
+    return fileText(record_);
+  }
+  static std::string fileText(const fs::path& path) {
+    std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
@@ -324,14 +351,35 @@ class ServeOpensTheBrowser : public ::testing::Test, protected IsolatedUser {
   fs::path record_;
 };
 
-TEST_F(ServeOpensTheBrowser, WithTheAddressAsOneArgument) {
+// Every user of the machine can read any process's command line, so the
+// token must be on none: the opener gets an owner-only page that leads on.
+TEST_F(ServeOpensTheBrowser, ThroughAnOwnerOnlyPageSoThatNoCommandLineCarriesTheToken) {
   fakeXdgOpen(0);
   ScopedEnv path("PATH", bin_.string() + ":/usr/bin:/bin");
   ServeProcess server(std::vector<std::string>{});
-  EXPECT_EQ(waitForRecord(), "1\n" + server.addressLine() + "\n");
+  const fs::path page = home.dataDir() / ("serve-" + std::to_string(server.port()) + ".html");
+  EXPECT_EQ(waitForRecord(), "1\n" + page.string() + "\n600\n");
+  std::string html = fileText(record_.string() + ".page");
+  EXPECT_NE(html.find("<meta http-equiv=\"refresh\" content=\"0; url=" + server.addressLine() + "\">"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("<a href=\"" + server.addressLine() + "\">"), std::string::npos) << html;
+  EXPECT_EQ(html.find("<script"), std::string::npos) << html;
+
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    std::string commandLine(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(commandLine.find(server.token()), std::string::npos) << entry.path();
+  }
+  // The address printed stays the way in.
+  auto answer = httplib::Client("127.0.0.1", server.port()).Get(("/?token=" + server.token()).c_str());
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+
   ServeEnd end = server.stop();
   EXPECT_EQ(end.exitCode, 0);
   EXPECT_EQ(end.errors.find("浏览器"), std::string::npos) << end.errors;
+  EXPECT_FALSE(fs::exists(page));
 }
 
 TEST_F(ServeOpensTheBrowser, AFailureToOpenIsAWarningAndTheServerGoesOn) {

@@ -1,8 +1,10 @@
 import { render } from "preact";
+import { browserStorage } from "./features/settings/settings";
+import { createWindowModel } from "./features/run/window";
 import { createBridge } from "./host/bridge";
 import { createHost, type Host } from "./host/host";
 import { detectTransport } from "./host/transport";
-import { MainWindow } from "./views/MainWindow";
+import { App } from "./views/shell/App";
 import { loadWebFonts } from "./web-fonts";
 
 // Tells the native side the first frame is on screen (its start-up check
@@ -29,6 +31,6 @@ const host = createHost(createBridge(detectTransport(window)), {
 
 const root = document.getElementById("root");
 if (root) {
-  render(<MainWindow host={host} />, root);
+  render(<App model={createWindowModel(host, browserStorage())} />, root);
   announceReady(host);
 }

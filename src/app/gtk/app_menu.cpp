@@ -15,12 +15,12 @@ struct EditingAction {
 };
 
 constexpr EditingAction editingActions[] = {
-    {"undo", "_Undo", WEBKIT_EDITING_COMMAND_UNDO, "<Primary>z", 0},
-    {"redo", "_Redo", WEBKIT_EDITING_COMMAND_REDO, "<Primary><Shift>z", 0},
-    {"cut", "Cu_t", WEBKIT_EDITING_COMMAND_CUT, "<Primary>x", 1},
-    {"copy", "_Copy", WEBKIT_EDITING_COMMAND_COPY, "<Primary>c", 1},
-    {"paste", "_Paste", WEBKIT_EDITING_COMMAND_PASTE, "<Primary>v", 1},
-    {"select-all", "Select _All", WEBKIT_EDITING_COMMAND_SELECT_ALL, "<Primary>a", 2},
+    {"undo", "撤销(_U)", WEBKIT_EDITING_COMMAND_UNDO, "<Primary>z", 0},
+    {"redo", "重做(_R)", WEBKIT_EDITING_COMMAND_REDO, "<Primary><Shift>z", 0},
+    {"cut", "剪切(_T)", WEBKIT_EDITING_COMMAND_CUT, "<Primary>x", 1},
+    {"copy", "复制(_C)", WEBKIT_EDITING_COMMAND_COPY, "<Primary>c", 1},
+    {"paste", "粘贴(_P)", WEBKIT_EDITING_COMMAND_PASTE, "<Primary>v", 1},
+    {"select-all", "全选(_A)", WEBKIT_EDITING_COMMAND_SELECT_ALL, "<Primary>a", 2},
 };
 
 void setAccel(GtkApplication* app, const char* action, const char* accel) {
@@ -42,8 +42,8 @@ void appendSubmenu(GMenu* bar, const char* label, GMenu* submenu) {
 
 GMenu* fileMenu() {
   GMenu* menu = g_menu_new();
-  g_menu_append(section(menu), "_Close Window", "win.close");
-  g_menu_append(section(menu), "_Quit", "app.quit");
+  g_menu_append(section(menu), "关闭窗口(_W)", "win.close");
+  g_menu_append(section(menu), "退出(_Q)", "app.quit");
   return menu;
 }
 
@@ -59,7 +59,7 @@ GMenu* editMenu() {
 
 GMenu* viewMenu() {
   GMenu* menu = g_menu_new();
-  g_menu_append(menu, "_Full Screen", "win.fullscreen");
+  g_menu_append(menu, "全屏(_F)", "win.fullscreen");
   return menu;
 }
 
@@ -99,9 +99,9 @@ void addAction(GActionMap* map, const char* name, void (*activate)(GSimpleAction
 void installMenuBar(GtkApplication* app) {
   addAction(G_ACTION_MAP(app), "quit", quit, app);
   GMenu* bar = g_menu_new();
-  appendSubmenu(bar, "_File", fileMenu());
-  appendSubmenu(bar, "_Edit", editMenu());
-  appendSubmenu(bar, "_View", viewMenu());
+  appendSubmenu(bar, "文件(_F)", fileMenu());
+  appendSubmenu(bar, "编辑(_E)", editMenu());
+  appendSubmenu(bar, "显示(_V)", viewMenu());
   gtk_application_set_menubar(app, G_MENU_MODEL(bar));
   g_object_unref(bar);
 

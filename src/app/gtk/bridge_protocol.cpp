@@ -1,6 +1,5 @@
 #include "app/gtk/bridge_protocol.h"
 
-#include <variant>
 
 namespace zindra {
 
@@ -54,18 +53,6 @@ std::string scriptJson(const Json& value) {
     }
   }
   return out;
-}
-
-Json replyEnvelope(const CommandOutcome& outcome) {
-  Json envelope = Json::object();
-  if (const Json* value = std::get_if<Json>(&outcome)) {
-    envelope["ok"] = true;
-    envelope["value"] = *value;
-  } else {
-    envelope["ok"] = false;
-    envelope["error"] = std::get<CommandError>(outcome).text;
-  }
-  return envelope;
 }
 
 std::string replyScript(const Json& id, const CommandOutcome& outcome) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/dispatcher.h"
+#include "bridge/command_outcome.h"
 #include "core/json.h"
 
 namespace zindra {
@@ -26,9 +26,6 @@ std::optional<BridgeCall> parseBridgeCall(std::string_view text, std::string& pr
 // JSON text that is also safe as JavaScript source: U+2028 and U+2029, legal
 // raw in JSON strings but line breaks to older script parsers, are escaped.
 std::string scriptJson(const Json& value);
-
-// {ok:true,value} or {ok:false,error}, the envelope the page settles.
-Json replyEnvelope(const CommandOutcome& outcome);
 
 std::string replyScript(const Json& id, const CommandOutcome& outcome);
 std::string eventScript(std::string_view name, const Json& payload);

@@ -3,8 +3,8 @@
 #include <iostream>
 
 #include "app/gtk/bridge_protocol.h"
-#include "bridge/engine_commands.h"
-#include "bridge/host_commands.h"
+#include "app/gtk/shell_commands.h"
+#include "bridge/command_table.h"
 
 namespace zindra {
 
@@ -12,21 +12,21 @@ namespace {
 
 constexpr const char* handlerName = "zindra";
 
-std::unique_ptr<Dispatcher> makeDispatcher(const std::shared_ptr<PageChannel>& channel) {
-  CommandTable table;
-  addHostCommands(table, true);
-  addEngineCommands(table, [channel](const std::string& name, const Json& payload) {
-    channel->post(eventScript(name, payload));
-  });
-  return std::make_unique<Dispatcher>(std::move(table));
+std::unique_ptr<Dispatcher> makeDispatcher(const std::shared_ptr<PageChannel>& channel, CommandTable shell) {
+  return std::make_unique<Dispatcher>(commandTable(FrontDoor{
+      .writesFiles = true,
+      .engineEvents = [channel](const std::string& name, const Json& payload) {
+        channel->post(eventScript(name, payload));
+      },
+      .own = std::move(shell),
+  }));
 }
 
 }  // namespace
 
 DesktopBridge::DesktopBridge(GtkWindow* window, WebKitWebView* view, std::function<void()> uiReady)
     : channel_(std::make_shared<PageChannel>(view)),
-      shell_(shellCommands(window, std::move(uiReady))),
-      dispatcher_(makeDispatcher(channel_)),
+      dispatcher_(makeDispatcher(channel_, shellCommands(window, std::move(uiReady)))),
       contentManager_(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(webkit_web_view_get_user_content_manager(view)))) {
   // Connected before registering, so that no message can slip in between.
   messageHandler_ = g_signal_connect(contentManager_, "script-message-received::zindra",
@@ -71,9 +71,7 @@ void DesktopBridge::receive(const std::string& text) {
   }
   ReplyFn reply = replier(call->id);
   if (!call->argsProblem.empty()) {
-    reply(CommandError{call->argsProblem});
-  } else if (auto shell = shell_.find(call->cmd); shell != shell_.end()) {
-    shell->second(call->args, std::move(reply));
+    reply(CommandError{call->argsProblem, "bad_arguments"});
   } else {
     dispatcher_->dispatch(call->cmd, call->args, std::move(reply));
   }

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "app/gtk/page_channel.h"
-#include "app/gtk/shell_commands.h"
 #include "bridge/dispatcher.h"
 
 namespace zindra {
@@ -36,7 +35,6 @@ class DesktopBridge {
   ReplyFn replier(const Json& id);
 
   std::shared_ptr<PageChannel> channel_;
-  ShellCommandTable shell_;
   std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
   std::unique_ptr<Dispatcher> dispatcher_;
   WebKitUserContentManager* contentManager_;

@@ -16,8 +16,8 @@ template <typename Body>
 void answerFailures(const ReplyFn& reply, Body body) {
   try {
     body();
-  } catch (const std::exception& e) {
-    reply(CommandError{e.what()});
+  } catch (...) {
+    reply(commandErrorOf(std::current_exception()));
   }
 }
 
@@ -47,19 +47,24 @@ void openExternal(const Json& json, const ReplyFn& reply) {
   });
 }
 
+Command onMainLoop(std::function<void(const Json& args, ReplyFn reply)> answer) {
+  return Command{CommandRun::caller, {}, std::move(answer)};
+}
+
 }  // namespace
 
-ShellCommandTable shellCommands(GtkWindow* window, std::function<void()> uiReady) {
-  ShellCommandTable table;
-  table["save_markdown"] = [window](const Json& args, ReplyFn reply) { saveMarkdown(window, args, std::move(reply)); };
-  table["open_external"] = [](const Json& args, ReplyFn reply) { openExternal(args, reply); };
-  table["ui_ready"] = [uiReady = std::move(uiReady)](const Json& json, ReplyFn reply) {
+CommandTable shellCommands(GtkWindow* window, std::function<void()> uiReady) {
+  CommandTable table;
+  table["save_markdown"] =
+      onMainLoop([window](const Json& args, ReplyFn reply) { saveMarkdown(window, args, std::move(reply)); });
+  table["open_external"] = onMainLoop([](const Json& args, ReplyFn reply) { openExternal(args, reply); });
+  table["ui_ready"] = onMainLoop([uiReady = std::move(uiReady)](const Json& json, ReplyFn reply) {
     answerFailures(reply, [&] {
       Arguments args("ui_ready", json);
       reply(Json(nullptr));
       uiReady();
     });
-  };
+  });
   return table;
 }
 

@@ -1,62 +1,27 @@
-// The one module that calls the transport: one function per bridge command,
-// with the wire names of its arguments and the type of its result.
-import type {
-  BrainChoice,
-  CliPresence,
-  HttpFetchOut,
-  ModelCatalog,
-  ProbeResult,
-  ReportModel,
-  SourceChoice,
-} from "../model/engine";
-import type { Country, ProgressEvent, ResearchSession, WordPack } from "../model/records";
+// The one module that talks to the transport: `call` sends any command of the
+// typed map, and `startCommand` starts a cancellable one under a fresh run id.
+import { makeId } from "../ids";
+import type { ProgressEvent } from "../model/records";
+import type { ArgsOf, CancellableName, CommandName, ProgressNotice, ResultOf } from "./commands";
 import type { Transport, TransportKind } from "./transport";
 
-export type SecretName = "openrouter_key" | "tikhub_key" | "custom_mcp_auth";
-
-export interface ResearchArgs {
-  runId: string;
-  keyword: string;
-  country: Country;
-  brain: BrainChoice;
-  source: SourceChoice;
-}
-
-export interface ProgressNotice {
-  runId: string;
-  event: ProgressEvent;
+// A cancellable command in flight. `abort` asks the native side to stop it
+// (through `abort_run`); the command then settles with its own outcome,
+// usually the abort failure or an incomplete result.
+export interface StartedCommand<R> {
+  readonly runId: string;
+  readonly result: Promise<R>;
+  abort(): void;
 }
 
 export interface Bridge {
   readonly kind: TransportKind;
-
-  getSecret(args: { key: SecretName }): Promise<string | null>;
-  setSecret(args: { key: SecretName; value: string }): Promise<null>;
-  detectClis(args: Record<string, never>): Promise<CliPresence>;
-  httpFetch(args: {
-    url: string;
-    method: string;
-    headers: [string, string][];
-    body: string | null;
-  }): Promise<HttpFetchOut>;
-  loadArchive(args: Record<string, never>): Promise<string>;
-  saveArchive(args: { contents: string }): Promise<null>;
-
-  runResearch(args: ResearchArgs): Promise<ResearchSession>;
-  abortRun(args: { runId: string }): Promise<null>;
-  reportModel(args: { session: ResearchSession }): Promise<ReportModel>;
-  modelCatalog(args: { apiKey?: string; currentId?: string }): Promise<ModelCatalog>;
-  probeSource(args: { source: SourceChoice }): Promise<ProbeResult>;
-  expandWordPack(args: { keyword: string; country: Country; brain: BrainChoice }): Promise<WordPack>;
-  askFollowUp(args: { session: ResearchSession; question: string; brain: BrainChoice }): Promise<string>;
-
-  // Desktop window only.
-  saveMarkdown(args: { name: string; contents: string }): Promise<string | null>;
-  openExternal(args: { url: string }): Promise<null>;
-  uiReady(args: Record<string, never>): Promise<null>;
-
-  // `run_research` reports its progress as "progress" events tagged with its run id.
-  onProgress(listener: (notice: ProgressNotice) => void): () => void;
+  call<N extends CommandName>(name: N, args: ArgsOf<N>): Promise<ResultOf<N>>;
+  startCommand<N extends CancellableName>(
+    name: N,
+    args: Omit<ArgsOf<N>, "runId">,
+    onProgress?: (event: ProgressEvent) => void,
+  ): StartedCommand<ResultOf<N>>;
 }
 
 function isProgressNotice(payload: unknown): payload is ProgressNotice {
@@ -70,32 +35,36 @@ function isProgressNotice(payload: unknown): payload is ProgressNotice {
 export function createBridge(transport: Transport): Bridge {
   // The native side checks every argument and answers in the documented
   // shapes, so results are taken at their declared types.
-  const command =
-    <A extends object, R>(name: string) =>
-    (args: A) =>
-      transport.call(name, args) as Promise<R>;
+  const call = <N extends CommandName>(name: N, args: ArgsOf<N>) =>
+    transport.call(name, args) as Promise<ResultOf<N>>;
 
   return {
     kind: transport.kind,
-    getSecret: command("get_secret"),
-    setSecret: command("set_secret"),
-    detectClis: command("detect_clis"),
-    httpFetch: command("http_fetch"),
-    loadArchive: command("load_archive"),
-    saveArchive: command("save_archive"),
-    runResearch: command("run_research"),
-    abortRun: command("abort_run"),
-    reportModel: command("report_model"),
-    modelCatalog: command("model_catalog"),
-    probeSource: command("probe_source"),
-    expandWordPack: command("expand_word_pack"),
-    askFollowUp: command("ask_follow_up"),
-    saveMarkdown: command("save_markdown"),
-    openExternal: command("open_external"),
-    uiReady: command("ui_ready"),
-    onProgress: (listener) =>
-      transport.subscribe("progress", (payload) => {
-        if (isProgressNotice(payload)) listener(payload);
-      }),
+    call,
+    startCommand(name, args, onProgress) {
+      const runId = makeId("run");
+      // Listen before sending: the first events may arrive before the
+      // command's own reply.
+      const stop = onProgress
+        ? transport.subscribe("progress", (payload) => {
+            if (isProgressNotice(payload) && payload.runId === runId) onProgress(payload.event);
+          })
+        : () => {};
+      let settled = false;
+      const result = call(name, { ...args, runId } as ArgsOf<typeof name>).finally(() => {
+        settled = true;
+        stop();
+      });
+      return {
+        runId,
+        result,
+        abort() {
+          if (settled) return;
+          // A failed abort changes nothing the user can act on: the command
+          // still settles on its own.
+          call("abort_run", { runId }).catch(() => {});
+        },
+      };
+    },
   };
 }

@@ -30,17 +30,22 @@ describe("the host over the desktop bridge", () => {
   it("sends each operation as its command with the wire names", async () => {
     const { native, host, last } = desktopHost();
     const cases: [() => Promise<unknown>, string, Record<string, unknown>, unknown, unknown][] = [
-      [() => host.getSecret("openrouter_key"), "get_secret", { key: "openrouter_key" }, "sk-1", "sk-1"],
-      [() => host.getSecret("tikhub_key"), "get_secret", { key: "tikhub_key" }, null, null],
-      [() => host.setSecret("tikhub_key", ""), "set_secret", { key: "tikhub_key", value: "" }, null, undefined],
-      [() => host.loadArchive(), "load_archive", {}, "[]", "[]"],
-      [() => host.saveArchive("[{}]"), "save_archive", { contents: "[{}]" }, null, undefined],
-      [() => host.abortRun("run_1"), "abort_run", { runId: "run_1" }, null, undefined],
-      [() => host.modelCatalog(), "model_catalog", {}, { groups: [], defaultModel: "m" }, { groups: [], defaultModel: "m" }],
+      [() => host.call("get_secret", { key: "openrouter_key" }), "get_secret", { key: "openrouter_key" }, "sk-1", "sk-1"],
+      [() => host.call("get_secret", { key: "tikhub_key" }), "get_secret", { key: "tikhub_key" }, null, null],
+      [() => host.call("set_secret", { key: "tikhub_key", value: "" }), "set_secret", { key: "tikhub_key", value: "" }, null, null],
+      [() => host.call("load_archive", {}), "load_archive", {}, "[]", "[]"],
+      [() => host.call("model_catalog", {}), "model_catalog", {}, { groups: [], defaultModel: "m" }, { groups: [], defaultModel: "m" }],
       [() => host.saveMarkdown("Zindra-MY-空气炸锅.md", "# brief"), "save_markdown", { name: "Zindra-MY-空气炸锅.md", contents: "# brief" }, "/home/u/a.md", "/home/u/a.md"],
       [() => host.saveMarkdown("a.md", "x"), "save_markdown", { name: "a.md", contents: "x" }, null, null],
       [() => host.openExternal("https://tikhub.io"), "open_external", { url: "https://tikhub.io" }, null, undefined],
       [() => host.uiReady(), "ui_ready", {}, null, undefined],
+      [
+        () => host.probeCli("claude"),
+        "run_cli_brain",
+        { input: { kind: "claude", args: ["--version"], files: [], stdin: null, outputFile: null, timeoutMs: 12000 } },
+        "",
+        "",
+      ],
     ];
     for (const [operation, cmd, args, value, expected] of cases) {
       const result = operation();
@@ -52,15 +57,29 @@ describe("the host over the desktop bridge", () => {
 
   it("passes the native error text on as the failure's message", async () => {
     const { native, host, last } = desktopHost();
-    const result = host.saveArchive("[]");
+    const result = host.call("save_archive", { contents: "[]" });
     native.reply(last().id, { ok: false, error: "这场研究没写入本地历史：磁盘满了" });
     await expect(result).rejects.toThrow("这场研究没写入本地历史：磁盘满了");
+  });
+
+  it("words a CLI probe's failure for the user, keeping texts the runner already worded", async () => {
+    const { native, host, last } = desktopHost();
+    const cases: [string, string][] = [
+      ["本机没找到 claude。", "本机没找到 claude。"],
+      ["spawn failed", "本机 CLI 调用失败。spawn failed"],
+    ];
+    for (const [error, shown] of cases) {
+      const probe = host.probeCli("claude");
+      native.reply(last().id, { ok: false, error, code: "brain_cli" });
+      await expect(probe).rejects.toMatchObject({ message: shown, code: "brain_cli" });
+    }
   });
 
   it("runs research under a fresh run id and hears only that run's progress", async () => {
     const { native, host, last } = desktopHost();
     const heard: ProgressEvent[] = [];
-    const run = host.startResearch(
+    const run = host.startCommand(
+      "run_research",
       { keyword: "空气炸锅", country: "MY", brain: { kind: "demo" }, source: { kind: "mock" } },
       (event) => heard.push(event),
     );
@@ -75,7 +94,7 @@ describe("the host over the desktop bridge", () => {
     native.event("progress", { runId: run.runId, event: { phase: "search" } });
     native.event("progress", { runId: run.runId, event: { phase: "comments", message: "正在拉第 1/10 条视频的评论", current: 1, total: 10 } });
     native.reply(last().id, { ok: true, value: { id: "research_1", brief: { incomplete: false } } });
-    await expect(run.session).resolves.toEqual({ id: "research_1", brief: { incomplete: false } });
+    await expect(run.result).resolves.toEqual({ id: "research_1", brief: { incomplete: false } });
 
     native.event("progress", { runId: run.runId, event: { phase: "brief", message: "after the end" } });
     expect(heard).toEqual([
@@ -88,15 +107,29 @@ describe("the host over the desktop bridge", () => {
     const { sent, native, host } = desktopHost();
     const heard: string[] = [];
     const request = { keyword: "k", country: "SG", brain: { kind: "demo" }, source: { kind: "mock" } } as const;
-    const first = host.startResearch(request, (e) => heard.push(`first ${e.message}`));
-    const second = host.startResearch(request, (e) => heard.push(`second ${e.message}`));
+    const first = host.startCommand("run_research", request, (e) => heard.push(`first ${e.message}`));
+    const second = host.startCommand("run_research", request, (e) => heard.push(`second ${e.message}`));
     expect(first.runId).not.toBe(second.runId);
 
     native.reply(sent[0]!.id, { ok: false, error: "研究已中止。" });
-    await expect(first.session).rejects.toThrow("研究已中止。");
+    await expect(first.result).rejects.toThrow("研究已中止。");
     native.event("progress", { runId: first.runId, event: { phase: "search", message: "a" } });
     native.event("progress", { runId: second.runId, event: { phase: "search", message: "b" } });
     expect(heard).toEqual(["second b"]);
+  });
+
+  it("aborts a started command through abort_run with its run id, and not once it has settled", async () => {
+    const { sent, native, host } = desktopHost();
+    const expansion = host.startCommand("expand_word_pack", { keyword: "k", country: "MY", brain: { kind: "demo" } });
+    expansion.abort();
+    expect(sent.map((m) => [m.cmd, m.args.runId])).toEqual([
+      ["expand_word_pack", expansion.runId],
+      ["abort_run", expansion.runId],
+    ]);
+    native.reply(sent[0]!.id, { ok: false, error: "研究已中止。", code: "aborted" });
+    await expect(expansion.result).rejects.toThrow("研究已中止。");
+    expansion.abort();
+    expect(sent).toHaveLength(2);
   });
 });
 
@@ -143,7 +176,7 @@ describe("the host in a plain browser", () => {
 
   it("still reaches the native side for secrets and the start-up notice", async () => {
     const { calls, host } = browserHost();
-    await host.getSecret("custom_mcp_auth");
+    await host.call("get_secret", { key: "custom_mcp_auth" });
     await host.uiReady();
     expect(calls).toEqual(["/api/cmd/get_secret", "/api/cmd/ui_ready"]);
   });

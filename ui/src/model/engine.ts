@@ -13,12 +13,31 @@ import type {
 
 export type CliKind = "grok" | "claude" | "codex";
 
+// `apiKey` and `authorization` carry a key the user has typed into a form and
+// not yet saved; without them the native side reads the stored secret.
 export type BrainChoice =
   | { kind: "demo" }
-  | { kind: "openrouter"; model: string }
+  | { kind: "openrouter"; model: string; apiKey?: string }
   | { kind: "cli"; cli: CliKind };
 
-export type SourceChoice = { kind: "mock" } | { kind: "tikhub" } | { kind: "custom"; url: string };
+export type SourceChoice =
+  | { kind: "mock" }
+  | { kind: "tikhub"; apiKey?: string }
+  | { kind: "custom"; url: string; authorization?: string };
+
+export interface CliFile {
+  name: string;
+  contents: string;
+}
+
+export interface RunCliBrainInput {
+  kind: CliKind;
+  args: string[];
+  files: CliFile[];
+  stdin: string | null;
+  outputFile: string | null;
+  timeoutMs: number;
+}
 
 export interface CliPresence {
   grok: boolean;
@@ -85,6 +104,7 @@ export interface ReportVideo {
   likeCount: number;
   commentCount: number;
   likeRate: number;
+  // The video's share address, when the source gave one.
   url?: string;
 }
 
@@ -119,7 +139,7 @@ export interface ReportModel {
   videos: ReportVideo[];
   efficiency?: EfficiencyCallout;
   demo: boolean;
-  quoteCheck: QuoteCheckResult;
+  quoteCheck?: QuoteCheckResult;
   coverage?: ReportCoverage;
   cost?: ReportCost;
 }

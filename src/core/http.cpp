@@ -1,0 +1,72 @@
+#include "core/http.h"
+
+#include <ctime>
+#include <thread>
+
+#include "core/errors.h"
+#include "core/regex.h"
+#include "core/text.h"
+
+namespace zindra {
+
+std::string byteLimitText(std::size_t bytes) {
+  constexpr std::size_t megabyte = std::size_t{1} << 20;
+  if (bytes >= megabyte && bytes % megabyte == 0) return std::to_string(bytes / megabyte) + " MB";
+  return std::to_string(bytes) + " bytes";
+}
+
+std::string maskUrlCredentials(std::string_view text) {
+  // A scheme, "//", then anything up to an "@" that comes before the first
+  // character that ends an address's authority part.
+  static const Regex userInfo(R"(([A-Za-z][A-Za-z0-9+.\-]*://)[^/?#@\s]*@)");
+  return userInfo.replaceAll(text, "$1***@");
+}
+
+std::string hostOfUrl(std::string_view url) {
+  static const Regex authority(R"(^[A-Za-z][A-Za-z0-9+.\-]*://(?:[^/?#@\s]*@)?([^/?#\s]+))");
+  if (auto match = authority.search(trimWhite(url))) return match->groups[0];
+  return maskUrlCredentials(url);
+}
+
+namespace {
+
+std::optional<std::chrono::seconds> delaySeconds(const std::string& value) {
+  if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  return std::chrono::seconds(std::stol(value));
+}
+
+// IMF-fixdate, the form servers send ("Sun, 06 Nov 1994 08:49:37 GMT").
+std::optional<std::chrono::seconds> delayUntilDate(const std::string& value) {
+  std::tm when{};
+  const char* end = strptime(value.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &when);
+  if (!end || *end != '\0') return std::nullopt;
+  const std::time_t at = timegm(&when);
+  const std::time_t now = std::time(nullptr);
+  return std::chrono::seconds(at > now ? at - now : 0);
+}
+
+}  // namespace
+
+std::optional<std::chrono::milliseconds> retryAfter(const HttpResponse& response, std::chrono::milliseconds bound) {
+  if (!isRateLimitStatus(response.status)) return std::nullopt;
+  std::string value;
+  for (const auto& [name, headerValue] : response.headers) {
+    if (toLowerUnicode(name) == "retry-after") value = trimWhite(headerValue);
+  }
+  std::optional<std::chrono::seconds> delay = delaySeconds(value);
+  if (!delay) delay = delayUntilDate(value);
+  if (!delay || *delay > bound) return std::nullopt;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(*delay);
+}
+
+void waitBeforeRetry(std::chrono::milliseconds delay, Signal signal) {
+  if (signal) {
+    if (signal->waitFor(delay)) throw AbortError();
+  } else {
+    std::this_thread::sleep_for(delay);
+  }
+}
+
+}  // namespace zindra

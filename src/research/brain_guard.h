@@ -1,0 +1,36 @@
+#pragma once
+// A run's brain that is no longer called once it has proved unavailable.
+// A model that stalls costs a whole time limit per call; after two such
+// calls (or calls turned away by rate limiting even after waiting) the rest
+// of the run's calls would most likely go the same way, so they fail at once
+// and the run falls back as it does for any failed brain call.
+#include <string>
+
+#include "core/brain.h"
+
+namespace zindra {
+
+// True for a failure that says the brain is not answering for now: a call
+// that ran out of its time limit, a local CLI killed at its limit, or a
+// service still rate-limiting after the one retry.
+bool isUnavailableFailure(const std::exception& error);
+
+class GuardedBrain : public Brain {
+ public:
+  static constexpr int unavailableLimit = 2;
+
+  // `inner` must outlive the guard.
+  explicit GuardedBrain(Brain& inner) : inner_(inner) {}
+  std::string id() const override { return inner_.id(); }
+  // The inner brain's answer; once it has been unavailable `unavailableLimit`
+  // times, throws ZindraError "brain_unavailable" without calling it.
+  std::string complete(const std::string& system, const std::string& user, Signal signal) override;
+
+  bool gaveUp() const { return unavailable_ >= unavailableLimit; }
+
+ private:
+  Brain& inner_;
+  int unavailable_ = 0;
+};
+
+}  // namespace zindra

@@ -1,0 +1,406 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { ResearchSession, WordPack } from "../../model/records";
+import { pack, session } from "../history/fixtures";
+import { settingsKey, type UiSettings } from "../settings/settings";
+import { createFakeNative, deferred } from "./fake-native";
+import { brainLabel } from "./brain";
+import { createWindowModel } from "./window";
+
+const expanded: WordPack = {
+  input: "空气炸锅",
+  country: "MY",
+  terms: [
+    { term: "空气炸锅", lang: "zh", kept: true },
+    { term: "air fryer", lang: "en", kept: true },
+    { term: "penggoreng udara", lang: "ms", kept: true },
+  ],
+};
+
+function memoryStorage(settings: Partial<UiSettings>) {
+  const items = new Map([[settingsKey, JSON.stringify({ setupComplete: true, ...settings })]]);
+  return {
+    getItem: (key: string) => items.get(key) ?? null,
+    setItem: (key: string, value: string) => void items.set(key, value),
+    stored: () => JSON.parse(items.get(settingsKey) ?? "{}") as UiSettings,
+  };
+}
+
+// The window's stores over the real bridge, the test playing the native side:
+// the expansion answers the pack above, the research a session made from the
+// pack it was given.
+async function openWindow(settings: Partial<UiSettings> = { handsKind: "mock" }, secrets: Record<string, string> = {}) {
+  const native = createFakeNative();
+  native.handle("get_secret", (args) => secrets[args.key as string] ?? null);
+  native.handle("expand_word_pack", () => expanded);
+  native.handle("run_research", (args) =>
+    session("research_1", {
+      keyword: (args.wordPack as WordPack).input,
+      country: args.country as "MY",
+      wordPack: args.wordPack as WordPack,
+      dataMode: "demo",
+    }),
+  );
+  const storage = memoryStorage(settings);
+  const model = createWindowModel(native.host, storage);
+  await model.start();
+  await vi.advanceTimersByTimeAsync(0);
+  const lines = () => model.log.entries.value.map((entry) => entry.message);
+  const errors = () => model.log.entries.value.filter((entry) => entry.level === "error").map((entry) => entry.message);
+  return { native, model, run: model.run, storage, lines, errors };
+}
+
+describe("starting a run", () => {
+  beforeEach(() => vi.useFakeTimers({ now: 1_700_000_000_000 }));
+  afterEach(() => vi.useRealTimers());
+
+  it.each([
+    ["blanks in demo-data mode", { handsKind: "mock" as const }, {}, "先输入关键词，演示可先搜空气炸锅", false],
+    ["blanks with live data", { handsKind: "tikhub" as const }, { openrouter_key: "sk-1" }, "先输入关键词", false],
+    [
+      "live data without a usable brain",
+      { handsKind: "tikhub" as const, brainKind: "cli" as const },
+      { openrouter_key: "sk-1" },
+      "先配脑子（本机 CLI 或 OpenRouter），或点下面用演示跑一遍",
+      true,
+    ],
+  ])("refuses %s before anything runs", async (caseName, settings, secrets, status, refusal) => {
+    const { native, model, run, errors } = await openWindow(settings, secrets);
+    await run.start(caseName.startsWith("blanks") ? "  　 " : "空气炸锅");
+    expect(run.statusText.value).toBe(status);
+    expect(native.calls("expand_word_pack")).toEqual([]);
+    expect(run.running.value).toBe(false);
+    expect(model.overlays.logOpen.value).toBe(refusal);
+    expect(errors()).toEqual(refusal ? ["没有可用的脑子，研究没启动"] : []);
+  });
+
+  it("waits for the brain look-up still in flight instead of refusing, and starts once", async () => {
+    const native = createFakeNative();
+    const presence = deferred<unknown>();
+    native.handle("detect_clis", () => presence.promise);
+    native.handle("get_secret", () => "sk-1");
+    native.handle("expand_word_pack", () => expanded);
+    native.handle("run_research", () => session("r"));
+    const model = createWindowModel(native.host, memoryStorage({ handsKind: "tikhub" }));
+    void model.start();
+    const first = model.run.start("空气炸锅");
+    const second = model.run.start("空气炸锅");
+    presence.resolve({ grok: false, claude: false, codex: false });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(model.run.statusText.value).not.toBe("先配脑子（本机 CLI 或 OpenRouter），或点下面用演示跑一遍");
+    expect(native.calls("expand_word_pack")).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(3000);
+    await Promise.all([first, second]);
+    expect(native.calls("run_research")[0]?.args.brain).toEqual({ kind: "openrouter", model: "" });
+    model.dispose();
+  });
+
+  it("runs a demo research through the countdown, logging the brain twice and the countdown thrice", async () => {
+    const { native, model, run, lines } = await openWindow();
+    run.query.value = " 空气炸锅 ";
+    const started = run.start();
+    expect(run.running.value).toBe(true);
+    expect(run.runBrainKind.value).toBe("demo");
+    await vi.advanceTimersByTimeAsync(0);
+    expect(run.wordPack.value).toEqual(expanded);
+    expect(run.countdown.value).toBe(3);
+    const labels: (number | null)[] = [];
+    for (let i = 0; i < 3; i += 1) {
+      labels.push(run.countdown.value);
+      await vi.advanceTimersByTimeAsync(1000);
+    }
+    await started;
+    expect(labels).toEqual([3, 2, 1]);
+    expect(run.countdown.value).toBeNull();
+
+    expect(native.calls("expand_word_pack")[0]?.args).toMatchObject({ keyword: "空气炸锅", country: "MY", brain: { kind: "demo" } });
+    expect(native.calls("run_research")[0]?.args).toMatchObject({
+      keyword: "空气炸锅",
+      country: "MY",
+      brain: { kind: "demo" },
+      source: { kind: "mock" },
+      wordPack: expanded,
+    });
+    const runLines = lines().slice(lines().indexOf("演示：正在扩词"));
+    expect(runLines).toEqual([
+      "演示：正在扩词",
+      "开始演示研究（内置马新假样本，不是 TikTok）",
+      "脑子：演示",
+      "词包可改，3s 后搜索",
+      "词包可改，2s 后搜索",
+      "词包可改，1s 后搜索",
+      "脑子：演示",
+    ]);
+    expect(run.statusText.value).toBe("完成");
+    expect(run.session.value?.id).toBe("research_1");
+    expect(run.running.value).toBe(false);
+    expect(model.history.runs.value.map((saved) => saved.session.id)).toEqual(["research_1"]);
+    expect(native.calls("save_archive")).toHaveLength(1);
+  });
+
+  it("shows live progress and an incomplete brief", async () => {
+    const { native, run } = await openWindow();
+    const research = deferred<ResearchSession>();
+    native.handle("run_research", () => research.promise);
+    const started = run.start("空气炸锅");
+    await vi.advanceTimersByTimeAsync(3000);
+    const runId = native.calls("run_research")[0]?.args.runId;
+    native.progress(runId, { phase: "comments", message: "正在拉第 3/10 条视频的评论", current: 3, total: 10 });
+    native.progress("another-run", { phase: "brief", message: "别人的" });
+    expect(run.progress.value?.message).toBe("正在拉第 3/10 条视频的评论");
+    expect(run.statusText.value).toBe("正在拉第 3/10 条视频的评论");
+    research.resolve(session("r", { brief: { ...session("r").brief, incomplete: true } }));
+    await started;
+    expect(run.statusText.value).toBe("不完整 brief");
+  });
+
+  it("keeps the market a start began with when the switch is used during its countdown", async () => {
+    const { native, model, run } = await openWindow();
+    const started = run.start("空气炸锅");
+    await vi.advanceTimersByTimeAsync(1000);
+    model.settings.update({ country: "SG" });
+    await vi.advanceTimersByTimeAsync(2000);
+    await started;
+    expect(native.calls("run_research")[0]?.args.country).toBe("MY");
+    expect(model.settings.settings.value.country).toBe("SG");
+  });
+
+  it("pauses for editing; a chip switched off and Enter search only the kept terms, in the newly chosen market", async () => {
+    const { native, model, run, lines } = await openWindow();
+    const started = run.start("空气炸锅");
+    await vi.advanceTimersByTimeAsync(1000);
+    run.toggleChip("air fryer", "en"); // outside editing: nothing
+    expect(run.wordPack.value?.terms.every((term) => term.kept)).toBe(true);
+    run.pauseForEdit();
+    expect(run.countdown.value).toBeNull();
+    await vi.advanceTimersByTimeAsync(1000);
+    await started;
+    expect(run.statusText.value).toBe("改词包后按回车继续");
+    expect(native.calls("run_research")).toEqual([]);
+    expect(lines().filter((line) => line.startsWith("词包可改"))).toEqual(["词包可改，3s 后搜索", "词包可改，2s 后搜索"]);
+
+    run.toggleChip("air fryer", "en");
+    model.settings.update({ country: "SG" });
+    await run.submitQuery();
+    const research = native.calls("run_research")[0]?.args;
+    expect(research?.country).toBe("SG");
+    expect((research?.wordPack as WordPack).country).toBe("MY");
+    expect((research?.wordPack as WordPack).terms.map((term) => [term.term, term.kept])).toEqual([
+      ["空气炸锅", true],
+      ["air fryer", false],
+      ["penggoreng udara", true],
+    ]);
+    expect(lines()).toContain("正在搜索");
+    // Editing stays on: Enter keeps resuming with the shown pack.
+    expect(run.packEditing.value).toBe(true);
+    await run.submitQuery();
+    expect(native.calls("run_research")).toHaveLength(2);
+    expect(native.calls("expand_word_pack")).toHaveLength(1);
+  });
+
+  it("ends with 研究已中止。 when the abort reaches the expansion in flight", async () => {
+    const { native, model, run, errors } = await openWindow();
+    const expansion = deferred<WordPack>();
+    native.handle("expand_word_pack", () => expansion.promise);
+    native.handle("abort_run", () => {
+      expansion.reject(new Error("研究已中止。"));
+      return null;
+    });
+    const started = run.start("空气炸锅");
+    await vi.advanceTimersByTimeAsync(0);
+    run.abort();
+    await started;
+    expect(native.calls("abort_run")[0]?.args.runId).toBe(native.calls("expand_word_pack")[0]?.args.runId);
+    expect(run.statusText.value).toBe("研究已中止。");
+    expect(errors()).toEqual(["研究已中止。"]);
+    expect(model.overlays.logOpen.value).toBe(true);
+    expect(run.running.value).toBe(false);
+    expect(native.calls("run_research")).toEqual([]);
+  });
+
+  it("skips the countdown after an abort the expansion ignored, and stops the research at once", async () => {
+    const { native, run } = await openWindow();
+    const expansion = deferred<WordPack>();
+    native.handle("expand_word_pack", () => expansion.promise);
+    const started = run.start("空气炸锅");
+    await vi.advanceTimersByTimeAsync(0);
+    run.abort();
+    expansion.resolve(expanded);
+    await vi.advanceTimersByTimeAsync(0);
+    await started;
+    expect(run.countdown.value).toBeNull();
+    const researchId = native.calls("run_research")[0]?.args.runId;
+    expect(native.calls("abort_run").map((call) => call.args.runId)).toContain(researchId);
+  });
+
+  it("ignores 中止 in the first half second after it appeared", async () => {
+    const { native, run } = await openWindow();
+    native.handle("expand_word_pack", () => deferred<WordPack>().promise);
+    void run.start("空气炸锅");
+    await vi.advanceTimersByTimeAsync(300);
+    run.abortFromButton();
+    expect(native.calls("abort_run")).toEqual([]);
+    await vi.advanceTimersByTimeAsync(250);
+    run.abortFromButton();
+    expect(native.calls("abort_run")).toHaveLength(1);
+  });
+
+  it("switches to demo data for a forced demo, and it stays so after a restart", async () => {
+    const { run, storage } = await openWindow({ handsKind: "tikhub" });
+    const started = run.start("空气炸锅", true);
+    expect(storage.stored().handsKind).toBe("mock");
+    await vi.advanceTimersByTimeAsync(3000);
+    await started;
+    const restarted = createWindowModel(createFakeNative().host, storage);
+    expect(restarted.demoMode()).toBe(true);
+  });
+
+  it("reports a failed expansion in the status bar and opens the log", async () => {
+    const { native, model, run, errors } = await openWindow();
+    native.handle("expand_word_pack", () => {
+      throw new Error("模型没有返回 JSON 对象");
+    });
+    await run.start("空气炸锅");
+    expect(run.statusText.value).toBe("模型没有返回 JSON 对象");
+    expect(errors()).toEqual(["模型没有返回 JSON 对象"]);
+    expect(model.overlays.logOpen.value).toBe(true);
+  });
+});
+
+describe("brains for a run", () => {
+  beforeEach(() => vi.useFakeTimers({ now: 1_700_000_000_000 }));
+  afterEach(() => vi.useRealTimers());
+
+  it("uses the installed CLI, labelled with the slow-CLI panel", async () => {
+    const { native, model, run, lines } = await openWindow({ handsKind: "tikhub", brainKind: "cli", preferredCli: "claude" });
+    native.handle("detect_clis", () => ({ grok: false, claude: true, codex: false }));
+    await model.brain.check();
+    const started = run.start("空气炸锅");
+    expect(run.runBrainKind.value).toBe("cli");
+    expect(brainLabel(run.runBrainKind.value, model.settings.settings.value)).toBe("脑子：本机 Claude Code");
+    await vi.advanceTimersByTimeAsync(3000);
+    await started;
+    expect(native.calls("run_research")[0]?.args).toMatchObject({ brain: { kind: "cli", cli: "claude" }, source: { kind: "tikhub" } });
+    expect(lines()).toContain("开始研究（TikHub 真数据）");
+    expect(lines().filter((line) => line === "脑子：Claude Code")).toHaveLength(2);
+  });
+
+  it("asks OpenRouter with the chosen model, and the custom server by its address", async () => {
+    const { native, model, run, lines } = await openWindow(
+      { handsKind: "custom", customMcpUrl: "http://127.0.0.1:9/mcp", openrouterModel: "vendor/model-x" },
+      { openrouter_key: "sk-1" },
+    );
+    expect(model.brain.ready.value).toBe(true);
+    const started = run.start("空气炸锅");
+    await vi.advanceTimersByTimeAsync(3000);
+    await started;
+    expect(native.calls("run_research")[0]?.args).toMatchObject({
+      brain: { kind: "openrouter", model: "vendor/model-x" },
+      source: { kind: "custom", url: "http://127.0.0.1:9/mcp" },
+    });
+    expect(lines()).toContain("脑子：OpenRouter · vendor/model-x");
+  });
+
+  it("fails the resume when the chosen CLI has gone", async () => {
+    const { run, errors } = await openWindow({ handsKind: "tikhub", brainKind: "cli" });
+    run.wordPack.value = pack("风扇");
+    await run.resume();
+    expect(run.statusText.value).toBe("本机 CLI 不可用，请改选 OpenRouter 或检查是否已安装。");
+    expect(errors()).toEqual(["本机 CLI 不可用，请改选 OpenRouter 或检查是否已安装。"]);
+  });
+});
+
+describe("follow-ups, saving and saved runs", () => {
+  beforeEach(() => vi.useFakeTimers({ now: 1_700_000_000_000 }));
+  afterEach(() => vi.useRealTimers());
+
+  async function withHistory() {
+    const opened = await openWindow();
+    await opened.model.history.record(session("old", { keyword: "风扇", country: "SG" }));
+    await opened.model.history.record(session("new"));
+    return opened;
+  }
+
+  it("answers a follow-up on an older run and moves it to the top", async () => {
+    const { native, model, run, lines } = await withHistory();
+    run.openSaved(model.history.runs.value[1]!);
+    native.handle("ask_follow_up", (args) => ({
+      ...(args.session as ResearchSession),
+      messages: [{ role: "user", content: args.question as string }],
+    }));
+    run.followUpText.value = "  价格怎么说？ ";
+    const asked = run.askFollowUp();
+    expect(run.progress.value).toEqual({ phase: "followup", message: "正在回答追问" });
+    await asked;
+    expect(native.calls("ask_follow_up")[0]?.args).toMatchObject({ question: "价格怎么说？", brain: { kind: "demo" } });
+    expect(model.history.runs.value.map((saved) => saved.session.id)).toEqual(["old", "new"]);
+    expect(run.session.value?.messages).toHaveLength(1);
+    expect(run.followUpText.value).toBe("");
+    expect(run.statusText.value).toBe("追问完成");
+    expect(lines().slice(-2)).toEqual(["脑子：演示", "追问完成"]);
+  });
+
+  it("cancels a follow-up with 中止", async () => {
+    const { native, model, run } = await withHistory();
+    run.openSaved(model.history.runs.value[0]!);
+    const answer = deferred<ResearchSession>();
+    native.handle("ask_follow_up", () => answer.promise);
+    native.handle("abort_run", () => {
+      answer.reject(new Error("研究已中止。"));
+      return null;
+    });
+    run.followUpText.value = "还有吗";
+    const asked = run.askFollowUp();
+    await vi.advanceTimersByTimeAsync(600);
+    run.abortFromButton();
+    await asked;
+    expect(run.statusText.value).toBe("研究已中止。");
+    expect(run.followUpText.value).toBe("还有吗");
+  });
+
+  it("saves the brief under the current market's name; a cancelled dialog changes nothing", async () => {
+    const { native, model, run, lines } = await withHistory();
+    run.openSaved(model.history.runs.value[0]!);
+    model.settings.update({ country: "SG" });
+    native.handle("save_markdown", () => null);
+    await run.save();
+    const status = run.statusText.value;
+    native.handle("save_markdown", (args) => `/home/u/${args.name as string}`);
+    await run.save();
+    expect(native.calls("save_markdown").map((call) => call.args)).toEqual([
+      { name: "Zindra-SG-词new.md", contents: "# new" },
+      { name: "Zindra-SG-词new.md", contents: "# new" },
+    ]);
+    expect(status).toBe("本地历史 · 追问不重新搜");
+    expect(run.statusText.value).toBe("已保存");
+    expect(lines().slice(-1)[0]).toBe("已保存 /home/u/Zindra-SG-词new.md");
+  });
+
+  it("opens a saved run with its market, pack and keyword, and closes the drawer", async () => {
+    const { model, run } = await withHistory();
+    model.overlays.historyOpen.value = true;
+    run.openSaved(model.history.runs.value[1]!);
+    expect(model.settings.settings.value.country).toBe("SG");
+    expect(run.query.value).toBe("风扇");
+    expect(run.wordPack.value?.input).toBe("词old");
+    expect(model.overlays.historyOpen.value).toBe(false);
+    run.openSaved({ savedAt: 1, session: session("demo", { dataMode: "demo" }) });
+    expect(run.statusText.value).toBe("本地历史 · 演示数据 · 追问不重新搜");
+  });
+
+  it("opens on the newest stored run at start-up", async () => {
+    const native = createFakeNative();
+    native.handle("load_archive", () =>
+      JSON.stringify([
+        { savedAt: 2, session: session("b", { keyword: "风扇", country: "SG" }) },
+        { savedAt: 1, session: session("a") },
+      ]),
+    );
+    const model = createWindowModel(native.host, memoryStorage({}));
+    await model.start();
+    expect(model.run.session.value?.id).toBe("b");
+    expect(model.run.query.value).toBe("风扇");
+    expect(model.run.statusText.value).toBe("本地历史 · 追问不重新搜");
+    expect(model.settings.settings.value.country).toBe("SG");
+    model.dispose();
+  });
+});

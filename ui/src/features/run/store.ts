@@ -1,0 +1,323 @@
+// The run controller: starts a research (expansion, the three-second
+// countdown over the word pack, the research itself), resumes after the pack
+// was edited, answers follow-ups, saves the brief, and opens saved runs.
+import { batch, signal, type ReadonlySignal } from "@preact/signals";
+import { failureText } from "../../failure";
+import type { Host } from "../../host/host";
+import type { ProgressEvent, ResearchSession, TermLanguage, WordPack } from "../../model/records";
+import type { SavedRun } from "../history/archive";
+import { isDemoSession } from "../history/session-marks";
+import type { HistoryStore } from "../history/store";
+import type { LogStore } from "../log/store";
+import { isDemoDataMode } from "../settings/settings";
+import type { SettingsStore } from "../settings/store";
+import { AbortHandle } from "./abort-handle";
+import { chooseBrain, runSource, type RunBrainKind } from "./brain";
+import { toggleTerm } from "./pack";
+
+export interface RunDeps {
+  host: Host;
+  settings: SettingsStore;
+  log: LogStore;
+  history: HistoryStore;
+  brainReady: ReadonlySignal<boolean>;
+  brainCheckInFlight?: () => Promise<void> | null;
+  openLogDrawer(): void;
+  closeHistoryDrawer(): void;
+  now?: () => number;
+  wait?: (ms: number) => Promise<void>;
+}
+
+export const countdownSeconds = 3;
+// "中止" takes the place of "研究" under the pointer; a double click on
+// "研究" must not stop the run its first click started.
+export const abortGuardMs = 500;
+export const demoKeyword = "空气炸锅";
+
+const historyStatus = (session: ResearchSession) =>
+  isDemoSession(session) ? "本地历史 · 演示数据 · 追问不重新搜" : "本地历史 · 追问不重新搜";
+
+export function createRunStore(deps: RunDeps) {
+  const { host, settings, log, history } = deps;
+  const now = deps.now ?? Date.now;
+  const wait = deps.wait ?? ((ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms)));
+
+  const query = signal("");
+  const wordPack = signal<WordPack | null>(null);
+  const countdown = signal<number | null>(null);
+  const packEditing = signal(false);
+  const statusText = signal<string | null>(null);
+  const session = signal<ResearchSession | null>(null);
+  const running = signal(false);
+  const followUpText = signal("");
+  const progress = signal<ProgressEvent | null>(null);
+  const runBrainKind = signal<RunBrainKind>("demo");
+
+  let abortHandle: AbortHandle | null = null;
+  let pausedForEdit = false;
+  // Set while a start waits for the brain check, so a second Enter meanwhile
+  // starts nothing.
+  let waitingForBrain = false;
+  let runningSince = 0;
+
+  const current = () => settings.settings.value;
+  const demoMode = () => isDemoDataMode(current());
+
+  const notice = (event: ProgressEvent) => {
+    batch(() => {
+      progress.value = event;
+      statusText.value = event.message;
+    });
+    log.add("info", event.message);
+  };
+
+  const fail = (failure: unknown) => {
+    const message = failureText(failure);
+    statusText.value = message;
+    log.add("error", message);
+  };
+
+  const beginRunning = (kind: RunBrainKind) => {
+    batch(() => {
+      running.value = true;
+      runBrainKind.value = kind;
+      progress.value = null;
+    });
+    runningSince = now();
+  };
+
+  const endRunning = (handle: AbortHandle | null) => {
+    running.value = false;
+    if (abortHandle === handle) abortHandle = null;
+  };
+
+  const record = (finished: ResearchSession) => {
+    session.value = finished;
+    return history.record(finished);
+  };
+
+  // A start passes the market it began with: the switch stays usable during
+  // the run without moving it. A resume searches the market chosen now.
+  const researchStep = async (
+    pack: WordPack,
+    handle: AbortHandle,
+    country = current().country,
+    demoData = demoMode(),
+    scripted = false,
+  ) => {
+    const brain = await chooseBrain(host, current(), log, scripted);
+    const finished = await handle.follow(
+      host.startCommand(
+        "run_research",
+        { keyword: pack.input, country, brain, source: runSource(current(), demoData), wordPack: pack },
+        notice,
+      ),
+    );
+    batch(() => {
+      wordPack.value = finished.wordPack ?? pack;
+      statusText.value = finished.brief?.incomplete ? "不完整 brief" : "完成";
+    });
+    await record(finished);
+  };
+
+  const start = async (text: string = query.value, demoForced = false) => {
+    if (running.value || waitingForBrain) return;
+    const checking = deps.brainCheckInFlight?.();
+    if (checking) {
+      waitingForBrain = true;
+      await checking;
+      waitingForBrain = false;
+      if (running.value) return;
+    }
+    const keyword = text.trim();
+    const demoData = demoForced || demoMode();
+    const scripted = demoForced || (demoData && !deps.brainReady.value);
+    if (keyword === "") {
+      statusText.value = demoData ? "先输入关键词，演示可先搜空气炸锅" : "先输入关键词";
+      return;
+    }
+    if (!demoData && !deps.brainReady.value) {
+      statusText.value = "先配脑子（本机 CLI 或 OpenRouter），或点下面用演示跑一遍";
+      deps.openLogDrawer();
+      log.add("error", "没有可用的脑子，研究没启动");
+      return;
+    }
+    if (demoForced && !demoMode()) settings.update({ handsKind: "mock" });
+
+    const { country } = current();
+    batch(() => {
+      query.value = keyword;
+      session.value = null;
+    });
+    beginRunning(scripted ? "demo" : current().brainKind === "cli" ? "cli" : "openrouter");
+    const handle = new AbortHandle();
+    abortHandle = handle;
+    pausedForEdit = false;
+    try {
+      notice({ phase: "expand", message: scripted ? "演示：正在扩词" : "正在扩词" });
+      log.add(
+        "info",
+        scripted
+          ? "开始演示研究（内置马新假样本，不是 TikTok）"
+          : demoData
+            ? "开始研究（演示数据，不是 TikTok）"
+            : "开始研究（TikHub 真数据）",
+      );
+      const brain = await chooseBrain(host, current(), log, scripted);
+      const pack = await handle.follow(
+        host.startCommand("expand_word_pack", { keyword, country, brain }, notice),
+      );
+      batch(() => {
+        wordPack.value = pack;
+        packEditing.value = false;
+      });
+      for (let n = countdownSeconds; n >= 1; n -= 1) {
+        if (handle.aborted || pausedForEdit) break;
+        countdown.value = n;
+        notice({ phase: "search", message: `词包可改，${n}s 后搜索` });
+        await wait(1000);
+      }
+      countdown.value = null;
+      if (pausedForEdit && !handle.aborted) {
+        statusText.value = "改词包后按回车继续";
+        return;
+      }
+      // The pack as shown now: chips switched off during the countdown count.
+      await researchStep(wordPack.value ?? pack, handle, country, demoData, scripted);
+    } catch (failure) {
+      countdown.value = null;
+      fail(failure);
+      deps.openLogDrawer();
+    } finally {
+      endRunning(handle);
+    }
+  };
+
+  const resume = async () => {
+    const pack = wordPack.value;
+    if (!pack || running.value) return;
+    beginRunning(current().brainKind === "cli" ? "cli" : "openrouter");
+    const handle = new AbortHandle();
+    abortHandle = handle;
+    try {
+      notice({ phase: "search", message: "正在搜索" });
+      await researchStep(pack, handle);
+    } catch (failure) {
+      fail(failure);
+    } finally {
+      endRunning(handle);
+    }
+  };
+
+  const askFollowUp = async () => {
+    const shown = session.value;
+    const question = followUpText.value.trim();
+    if (!shown || question === "" || running.value) return;
+    beginRunning(current().brainKind === "cli" ? "cli" : "openrouter");
+    const handle = new AbortHandle();
+    abortHandle = handle;
+    try {
+      notice({ phase: "followup", message: "正在回答追问" });
+      const brain = await chooseBrain(host, current(), log, false);
+      const answered = await handle.follow(
+        host.startCommand("ask_follow_up", { session: shown, question, brain }),
+      );
+      await record(answered);
+      batch(() => {
+        followUpText.value = "";
+        statusText.value = "追问完成";
+      });
+      log.add("info", "追问完成");
+    } catch (failure) {
+      fail(failure);
+    } finally {
+      endRunning(handle);
+    }
+  };
+
+  return {
+    query,
+    wordPack,
+    countdown,
+    packEditing,
+    statusText,
+    session,
+    running,
+    followUpText,
+    progress,
+    runBrainKind,
+    start,
+    resume,
+    askFollowUp,
+
+    // Enter in the search field: resumes while the pack is being edited.
+    submitQuery() {
+      return packEditing.value ? resume() : start();
+    },
+
+    abort() {
+      abortHandle?.abort();
+    },
+
+    // The toolbar's "中止": ignored right after it appeared.
+    abortFromButton() {
+      if (now() - runningSince < abortGuardMs) return;
+      abortHandle?.abort();
+    },
+
+    pauseForEdit() {
+      pausedForEdit = true;
+      batch(() => {
+        packEditing.value = true;
+        countdown.value = null;
+      });
+    },
+
+    toggleChip(term: string, lang: TermLanguage) {
+      const pack = wordPack.value;
+      if (!packEditing.value || !pack) return;
+      wordPack.value = toggleTerm(pack, term, lang);
+    },
+
+    async save() {
+      const shown = session.value;
+      if (!shown || running.value) return;
+      try {
+        const location = await host.saveMarkdown(
+          `Zindra-${current().country}-${shown.keyword}.md`,
+          shown.brief?.markdown ?? "",
+        );
+        if (location === null) return;
+        statusText.value = "已保存";
+        log.add("ok", `已保存 ${location}`);
+      } catch (failure) {
+        fail(failure);
+      }
+    },
+
+    openSaved(run: SavedRun) {
+      batch(() => {
+        session.value = run.session;
+        wordPack.value = run.session.wordPack ?? null;
+        query.value = run.session.keyword;
+        statusText.value = historyStatus(run.session);
+      });
+      settings.update({ country: run.session.country });
+      deps.closeHistoryDrawer();
+    },
+
+    // At start-up: the newest stored run, without replacing anything the
+    // user has already put on screen.
+    showNewest(run: SavedRun) {
+      batch(() => {
+        if (session.value === null) session.value = run.session;
+        if (query.value === "") query.value = run.session.keyword;
+        if (wordPack.value === null) wordPack.value = run.session.wordPack ?? null;
+        statusText.value = historyStatus(run.session);
+      });
+      settings.update({ country: run.session.country });
+    },
+  };
+}
+
+export type RunStore = ReturnType<typeof createRunStore>;

@@ -1,0 +1,117 @@
+// The main window's stores, made once and tied together: the settings, the
+// log, the history, the data-source probe, the brain readiness, the run
+// controller, the overlays and the elapsed-time ticker.
+import { computed, effect, untracked } from "@preact/signals";
+import type { Host } from "../../host/host";
+import { createHistoryStore } from "../history/store";
+import { createLogStore } from "../log/store";
+import { createReportStore } from "../report/store";
+import { isDemoDataMode, type SettingsStorage } from "../settings/settings";
+import { createSettingsStore } from "../settings/store";
+import { createSourceProbe } from "../source-probe/store";
+import type { WindowServices } from "../window-services";
+import { createBrainReadiness } from "./brain-ready";
+import { createOverlays } from "./overlays";
+import { elapsedResetKey } from "./progress";
+import { createRunStore, demoKeyword } from "./store";
+import { createElapsedTicker } from "./ticker";
+
+export interface WindowOptions {
+  now?: () => number;
+  wait?: (ms: number) => Promise<void>;
+}
+
+export function createWindowModel(host: Host, storage: SettingsStorage | null, options: WindowOptions = {}) {
+  const settings = createSettingsStore(storage);
+  const read = () => settings.settings.value;
+  const log = createLogStore(options.now);
+  const history = createHistoryStore(host, log, options.now);
+  const probe = createSourceProbe(host, () => untracked(read), log);
+  const brain = createBrainReadiness(host, () => untracked(read));
+  const overlays = createOverlays();
+  const ticker = createElapsedTicker(options.now);
+  const run = createRunStore({
+    host,
+    settings,
+    log,
+    history,
+    brainReady: brain.ready,
+    brainCheckInFlight: brain.inFlight,
+    openLogDrawer: () => (overlays.logOpen.value = true),
+    closeHistoryDrawer: () => (overlays.historyOpen.value = false),
+    ...options,
+  });
+
+  // The shown session's report model, fetched once per session shown.
+  const report = createReportStore(host, run.session);
+
+  const services: WindowServices = {
+    host,
+    settings,
+    log,
+    probe,
+    checkBrainReady: () => brain.check(),
+  };
+
+  const disposers: (() => void)[] = [];
+  // Only these members matter to the two rules below; other changes (the
+  // market, say) must not set them off again.
+  const brainKey = computed(() => {
+    const { brainKind, preferredCli, setupComplete } = read();
+    return `${brainKind}|${preferredCli}|${setupComplete}`;
+  });
+  const sourceKey = computed(() => `${read().handsKind}|${read().customMcpUrl}`);
+
+  return {
+    settings,
+    log,
+    history,
+    probe,
+    brain,
+    overlays,
+    ticker,
+    run,
+    report,
+    services,
+
+    // The setup's way out: the window, with a word to try.
+    finishSetup() {
+      settings.update({ setupComplete: true });
+      if (run.query.value === "") run.query.value = demoKeyword;
+      return brain.check();
+    },
+
+    // Loads the history and starts the rules that follow the settings.
+    // Returns when the history has been read.
+    async start() {
+      disposers.push(
+        effect(() => ticker.update(run.running.value, elapsedResetKey(run.progress.value))),
+        // Readiness follows the brain settings, the sheet and the setup.
+        effect(() => {
+          void brainKey.value;
+          void overlays.settingsOpen.value;
+          void untracked(() => brain.check());
+        }),
+        // In demo-data mode the demo source is probed, which logs what it offers.
+        effect(() => {
+          void sourceKey.value;
+          const result = probe.result.value;
+          if (untracked(read).handsKind === "mock" && !result?.ok) void untracked(() => probe.run("mock"));
+        }),
+      );
+      const runs = await history.load();
+      const newest = runs?.[0];
+      if (newest) run.showNewest(newest);
+    },
+
+    dispose() {
+      for (const stop of disposers.splice(0)) stop();
+      ticker.stop();
+      report.dispose();
+    },
+
+    demoMode: () => isDemoDataMode(read()),
+  };
+}
+
+export type WindowModel = ReturnType<typeof createWindowModel>;

@@ -1,0 +1,204 @@
+// The first-run setup: welcome, the brain ("1 / 2"), the data source
+// ("2 / 2"). Choices go straight into the settings; keys are written to the
+// secret store only when a step is confirmed.
+import { signal, type ReadonlySignal } from "@preact/signals";
+import type { WindowServices } from "../window-services";
+import type { BrainKind, HandsKind, UiSettings } from "../settings/settings";
+import type { CliKind, CliPresence } from "../../model/engine";
+import { cliLabels, firstPresentCli, noClis, resolveBrainChoice } from "../../model/cli-choice";
+import { failureText } from "../../failure";
+import { readStoredKeys, saveKeys } from "./secrets";
+import { createSourceKeys, type SourceKeys } from "./source-keys";
+
+export type SetupStep = "welcome" | "brain" | "hands";
+
+export interface SetupStore {
+  readonly step: ReadonlySignal<SetupStep>;
+  readonly openrouterText: ReadonlySignal<string>;
+  readonly secretsLoaded: ReadonlySignal<boolean>;
+  readonly advanced: ReadonlySignal<boolean>;
+  readonly busy: ReadonlySignal<boolean>;
+  readonly error: ReadonlySignal<string | null>;
+  // None while the scan of local CLIs runs.
+  readonly presence: ReadonlySignal<CliPresence | null>;
+  readonly keys: SourceKeys;
+  start(): void;
+  toBrain(): void;
+  chooseBrain(kind: BrainKind, cli?: CliKind | null): void;
+  typeOpenrouter(text: string): void;
+  setModel(id: string): void;
+  continueToHands(): Promise<void>;
+  demo(): Promise<void>;
+  finish(demo: boolean): Promise<void>;
+  test(): Promise<void>;
+  changeSource(patch: Partial<UiSettings>): void;
+  showAdvanced(on: boolean): void;
+  dispose(): void;
+}
+
+export function createSetupStore(services: WindowServices, onFinish: () => void): SetupStore {
+  const { host, settings, log, probe } = services;
+  const step = signal<SetupStep>("welcome");
+  const openrouterText = signal("");
+  const secretsLoaded = signal(false);
+  const advanced = signal(false);
+  const busy = signal(false);
+  const error = signal<string | null>(null);
+  const presence = signal<CliPresence | null>(null);
+  const keys = createSourceKeys(settings.settings);
+  let chosenByHand = false;
+  let disposed = false;
+
+  const scanClis = async () => {
+    let found: CliPresence;
+    try {
+      found = await host.call("detect_clis", {});
+    } catch (failure) {
+      // Without the scan the user can still go on with OpenRouter.
+      found = noClis;
+      if (!disposed) error.value = failureText(failure);
+    }
+    if (disposed || step.value !== "brain") return;
+    presence.value = found;
+    if (chosenByHand) return;
+    const cli = firstPresentCli(found);
+    settings.update(cli ? { brainKind: "cli", preferredCli: cli } : { brainKind: "openrouter" });
+  };
+
+  const store: SetupStore = {
+    step,
+    openrouterText,
+    secretsLoaded,
+    advanced,
+    busy,
+    error,
+    presence,
+    keys,
+    start() {
+      readStoredKeys(host).then(
+        (stored) => {
+          if (disposed) return;
+          openrouterText.value = stored.openrouter;
+          keys.load(stored);
+          secretsLoaded.value = true;
+        },
+        (failure) => {
+          // Left unloaded on purpose: saving now would write empty keys
+          // over the stored ones.
+          if (!disposed) error.value = failureText(failure);
+        },
+      );
+    },
+    toBrain() {
+      step.value = "brain";
+      presence.value = null;
+      void scanClis();
+    },
+    chooseBrain(kind, cli) {
+      chosenByHand = true;
+      error.value = null;
+      const current = settings.settings.value;
+      settings.update({ brainKind: kind, preferredCli: kind === "cli" ? (cli ?? current.preferredCli) : current.preferredCli });
+    },
+    typeOpenrouter(text) {
+      openrouterText.value = text;
+    },
+    setModel(id) {
+      settings.update({ openrouterModel: id });
+    },
+    async continueToHands() {
+      if (busy.value) return;
+      const current = settings.settings.value;
+      if (current.brainKind === "openrouter" && !openrouterText.value.trim()) {
+        error.value = "先贴 OpenRouter Key。";
+        return;
+      }
+      busy.value = true;
+      error.value = null;
+      try {
+        if (current.brainKind === "cli") {
+          const choice = resolveBrainChoice(current.brainKind, current.preferredCli, presence.value ?? noClis);
+          const cli = choice.kind === "cli" ? choice.cli : null;
+          if (!cli) {
+            error.value = "没有可用的本机 CLI，请选 OpenRouter。";
+            return;
+          }
+          await host.probeCli(cli);
+          settings.update({ brainKind: "cli", preferredCli: cli });
+          log.add("info", `本机 ${cliLabels[cli]} 可用`);
+        }
+        await saveKeys(host, {
+          openrouter: openrouterText.value,
+          tikhub: keys.tikhubText.value,
+          authorization: keys.authorizationText.value,
+        });
+        const chosen = settings.settings.value;
+        log.add("info", chosen.brainKind === "cli" ? `已选用本机 ${cliLabels[chosen.preferredCli ?? "grok"]}` : "已保存 OpenRouter Key");
+        if (!disposed) step.value = "hands";
+      } catch (failure) {
+        if (!disposed) error.value = failureText(failure);
+      } finally {
+        busy.value = false;
+      }
+    },
+    async demo() {
+      if (busy.value) return;
+      busy.value = true;
+      error.value = null;
+      try {
+        settings.update({ handsKind: "mock" });
+        const refusal = await probe.run("mock");
+        if (disposed) return;
+        if (refusal !== null) {
+          error.value = refusal;
+          return;
+        }
+        log.add("info", "已切换演示数据（内置假样本，不是 TikTok）");
+        onFinish();
+      } finally {
+        busy.value = false;
+      }
+    },
+    async finish(demo) {
+      if (busy.value) return;
+      busy.value = true;
+      error.value = null;
+      try {
+        const kind: HandsKind = demo ? "mock" : settings.settings.value.handsKind === "custom" ? "custom" : "tikhub";
+        settings.update({ handsKind: kind });
+        const values = keys.read();
+        if (!demo && kind === "tikhub" && !values.tikhub) {
+          error.value = "没读到 Key。点一下输入框，重新粘贴一次。";
+          return;
+        }
+        if (!demo && !keys.isTested(values)) {
+          error.value = "先点测试连接。通了再完成。";
+          return;
+        }
+        await saveKeys(host, { openrouter: openrouterText.value, ...values });
+        if (!disposed) onFinish();
+      } catch (failure) {
+        if (!disposed) error.value = failureText(failure);
+      } finally {
+        busy.value = false;
+      }
+    },
+    async test() {
+      error.value = null;
+      const kind: HandsKind = settings.settings.value.handsKind === "custom" ? "custom" : "tikhub";
+      const refusal = await keys.test(kind, (typed) => probe.run(kind, typed));
+      if (!disposed) error.value = refusal;
+    },
+    changeSource(patch) {
+      keys.resetTest();
+      settings.update(patch);
+    },
+    showAdvanced(on) {
+      advanced.value = on;
+    },
+    dispose() {
+      disposed = true;
+    },
+  };
+  return store;
+}

@@ -1,0 +1,20 @@
+// The window's data-source probe: opens the source the user named (through
+// the native `probe_source`) to check its tools, and remembers the outcome.
+import type { ReadonlySignal } from "@preact/signals";
+import type { HandsKind } from "../settings/settings";
+import type { ProbeResult } from "../../model/engine";
+
+// Keys the user has typed into a form and not yet saved.
+export interface TypedSourceKeys {
+  apiKey?: string;
+  authorization?: string;
+}
+
+export interface SourceProbe {
+  readonly probing: ReadonlySignal<boolean>;
+  // The latest probe's result; null before any probe and after a failed one.
+  readonly result: ReadonlySignal<ProbeResult | null>;
+  // Null when the source is usable; otherwise the message for the user.
+  // Without a kind, the settings' own `handsKind` is probed.
+  run(kind?: HandsKind, keys?: TypedSourceKeys): Promise<string | null>;
+}

@@ -1,0 +1,82 @@
+import { describe, expect, it } from "vitest";
+import { createLogStore } from "../log/store";
+import { createFakeNative, mockProbe } from "../run/fake-native";
+import { defaultSettings, type UiSettings } from "../settings/settings";
+import { createSourceProbe } from "./store";
+
+function setup(settings: Partial<UiSettings> = {}) {
+  const native = createFakeNative();
+  const log = createLogStore();
+  const probe = createSourceProbe(native.host, () => ({ ...defaultSettings(), ...settings }), log);
+  const lines = () => log.entries.value.map((entry) => [entry.level, entry.message]);
+  const sources = () => native.calls("probe_source").map((call) => call.args.source);
+  return { native, probe, lines, sources };
+}
+
+const tikhubProbe = {
+  ok: false,
+  sourceId: "tikhub",
+  toolCount: 2,
+  findings: [
+    { capability: "searchWithRegion", ok: true, detail: "搜视频：search_video" },
+    { capability: "commentsPaged", ok: false, detail: "没找到评论工具。" },
+    { capability: "videoDetail", ok: false, detail: "没找到详情工具。" },
+  ],
+};
+
+describe("the data-source probe", () => {
+  it.each([
+    ["the settings' own kind", undefined, undefined, { handsKind: "tikhub" as const }, { kind: "tikhub" }],
+    ["a typed TikHub key, trimmed", "tikhub" as const, { apiKey: "  tk-1 " }, {}, { kind: "tikhub", apiKey: "tk-1" }],
+    ["a blank typed key: the stored one", "tikhub" as const, { apiKey: "   " }, {}, { kind: "tikhub" }],
+    [
+      "a custom server with typed authorisation",
+      "custom" as const,
+      { authorization: " Bearer x " },
+      { customMcpUrl: "http://127.0.0.1:9/mcp" },
+      { kind: "custom", url: "http://127.0.0.1:9/mcp", authorization: "Bearer x" },
+    ],
+    ["the demo source", "mock" as const, { apiKey: "ignored" }, {}, { kind: "mock" }],
+  ])("probes %s", async (_case, kind, keys, settings, expected) => {
+    const { probe, sources } = setup(settings);
+    await probe.run(kind, keys);
+    expect(sources()).toEqual([expected]);
+  });
+
+  it("answers null when usable, logging the kind and each finding", async () => {
+    const { probe, lines } = setup();
+    expect(await probe.run("mock")).toBeNull();
+    expect(probe.result.value).toEqual(mockProbe);
+    expect(lines()).toEqual([
+      ["info", "探测数据源：mock"],
+      ["ok", "演示源：按地区搜视频"],
+    ]);
+  });
+
+  it("answers the failed findings' details when the source is not usable", async () => {
+    const { native, probe, lines } = setup();
+    native.handle("probe_source", () => tikhubProbe);
+    expect(await probe.run("tikhub")).toBe("没找到评论工具。 没找到详情工具。");
+    expect(probe.result.value?.ok).toBe(false);
+    expect(lines().slice(1)).toEqual([
+      ["ok", "搜视频：search_video"],
+      ["error", "没找到评论工具。"],
+      ["error", "没找到详情工具。"],
+    ]);
+  });
+
+  it("clears the result on a failure, answers its message, and is probing only meanwhile", async () => {
+    const { native, probe, lines } = setup();
+    await probe.run("mock");
+    let during = false;
+    native.handle("probe_source", () => {
+      during = probe.probing.value;
+      throw new Error("缺少 TikHub Key");
+    });
+    expect(await probe.run("tikhub")).toBe("缺少 TikHub Key");
+    expect(during).toBe(true);
+    expect(probe.probing.value).toBe(false);
+    expect(probe.result.value).toBeNull();
+    expect(lines().slice(-1)[0]).toEqual(["error", "缺少 TikHub Key"]);
+  });
+});

@@ -1,0 +1,61 @@
+// The window's one data-source probe, shared by the setup, the settings
+// sheet and the window's own check of the demo source.
+import { signal } from "@preact/signals";
+import { failureText } from "../../failure";
+import type { Host } from "../../host/host";
+import type { SourceChoice } from "../../model/engine";
+import type { LogStore } from "../log/store";
+import type { HandsKind, UiSettings } from "../settings/settings";
+import type { SourceProbe, TypedSourceKeys } from "./probe";
+
+function typed(value: string | undefined): string | undefined {
+  const trimmed = value?.trim() ?? "";
+  return trimmed === "" ? undefined : trimmed;
+}
+
+// A typed key goes along only when the user has typed one; otherwise the
+// native side reads the stored secret.
+export function sourceChoiceFor(kind: HandsKind | string, settings: UiSettings, keys: TypedSourceKeys = {}): SourceChoice {
+  if (kind === "mock") return { kind: "mock" };
+  if (kind === "tikhub") {
+    const apiKey = typed(keys.apiKey);
+    return apiKey === undefined ? { kind: "tikhub" } : { kind: "tikhub", apiKey };
+  }
+  const authorization = typed(keys.authorization);
+  const url = settings.customMcpUrl;
+  return authorization === undefined ? { kind: "custom", url } : { kind: "custom", url, authorization };
+}
+
+export function createSourceProbe(host: Host, settings: () => UiSettings, log: LogStore): SourceProbe {
+  const probing = signal(false);
+  const result = signal<SourceProbe["result"]["value"]>(null);
+  return {
+    probing,
+    result,
+    async run(kind, keys) {
+      const current = settings();
+      const chosen = kind ?? current.handsKind;
+      probing.value = true;
+      try {
+        log.add("info", `探测数据源：${chosen}`);
+        const probe = await host.call("probe_source", { source: sourceChoiceFor(chosen, current, keys) });
+        result.value = probe;
+        for (const finding of probe.findings) log.add(finding.ok ? "ok" : "error", finding.detail);
+        if (probe.ok) return null;
+        const details = probe.findings
+          .filter((finding) => !finding.ok)
+          .map((finding) => finding.detail)
+          .join(" ");
+        // A refusal without a failed finding still must not read as success.
+        return details || probe.blockedReason || "数据源不可用。";
+      } catch (failure) {
+        result.value = null;
+        const message = failureText(failure);
+        log.add("error", message);
+        return message;
+      } finally {
+        probing.value = false;
+      }
+    },
+  };
+}

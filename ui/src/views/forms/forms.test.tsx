@@ -1,0 +1,120 @@
+import { render } from "preact";
+import { act } from "preact/test-utils";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { createSourceKeys } from "../../features/setup/source-keys";
+import { createFakeWindow, flush } from "../../features/setup/fake-window";
+import { OpenRouterForm } from "./OpenRouterForm";
+import { SourceForm } from "./SourceForm";
+
+let root: HTMLElement;
+beforeEach(() => {
+  root = document.createElement("div");
+  document.body.append(root);
+});
+afterEach(() => {
+  act(() => render(null, root));
+  root.remove();
+  vi.useRealTimers();
+});
+
+function optionTexts(select: HTMLSelectElement): string[] {
+  return Array.from(select.options).map((option) => option.textContent ?? "");
+}
+
+describe("the OpenRouter key and model form", () => {
+  function mount(keyText: string, modelId = "") {
+    const fake = createFakeWindow();
+    const onModel = vi.fn();
+    const draw = (key: string) =>
+      act(() => render(<OpenRouterForm host={fake.services.host} keyText={key} modelId={modelId} onKey={vi.fn()} onModel={onModel} />, root));
+    draw(keyText);
+    const select = root.querySelector("select") as HTMLSelectElement;
+    return { fake, select, draw, onModel };
+  }
+
+  it("offers only 贴 Key 后加载模型, disabled, without a key", () => {
+    const { select, fake } = mount("  ", "~openai/gpt-mini-latest");
+    expect(optionTexts(select)).toEqual(["贴 Key 后加载模型"]);
+    expect(select.disabled).toBe(true);
+    expect(root.querySelector("[data-testid=catalogue-message]")).toBeNull();
+    const key = root.querySelector("input") as HTMLInputElement;
+    expect([key.type, key.autocomplete]).toEqual(["password", "new-password"]);
+    expect(fake.catalogue).toHaveLength(0);
+  });
+
+  it("shows the built-in models and the refusal in the error style after a rejected key", async () => {
+    vi.useFakeTimers();
+    const { fake, select, draw } = mount("sk-or-bad");
+    expect(optionTexts(select)).toEqual(["正在拉模型…"]);
+    draw("sk-or-bad");
+    await act(async () => {
+      vi.advanceTimersByTime(400);
+    });
+    expect(fake.catalogue).toHaveLength(1);
+    await act(async () => {
+      fake.catalogue[0]?.answer.resolve({
+        groups: [{ label: "最新", models: [{ id: "~a/b", name: "B", label: "B · $0.04/M", author: "a", alias: true, free: false, promptPerToken: 4e-8, completionPerToken: 1e-7, contextLength: 1000000 }] }],
+        defaultModel: "~a/b",
+        error: "OpenRouter Key 无效，拉不到模型。",
+      });
+      await flush();
+    });
+    expect(select.querySelector("optgroup")?.getAttribute("label")).toBe("最新");
+    expect(optionTexts(select)).toContain("B · $0.04/M");
+    const message = root.querySelector("[data-testid=catalogue-message]");
+    expect([message?.className, message?.textContent]).toEqual(["err", "OpenRouter Key 无效，拉不到模型。"]);
+  });
+});
+
+describe("the data-source form", () => {
+  function mount() {
+    const fake = createFakeWindow();
+    const keys = createSourceKeys(fake.services.settings.settings);
+    const typed = vi.fn();
+    act(() =>
+      render(
+        <SourceForm
+          host={fake.services.host}
+          settings={fake.services.settings.settings.value}
+          tikhubText="th-stored"
+          tikhubField={keys.tikhubField}
+          authorizationText=""
+          authorizationField={keys.authorizationField}
+          advanced={false}
+          hideAdvancedButton={false}
+          probing={false}
+          testState="ok"
+          onTest={vi.fn()}
+          onSettings={vi.fn()}
+          onTypeTikhub={typed}
+          onTypeAuthorization={vi.fn()}
+          onAdvanced={vi.fn()}
+        />,
+        root,
+      ),
+    );
+    return { fake, typed, field: root.querySelector("[data-testid=tikhub-key]") as HTMLInputElement };
+  }
+
+  it("fills the key field once and replaces it with a pasted key stripped of blanks", () => {
+    const { field, typed } = mount();
+    expect([field.value, field.name, field.autocomplete]).toEqual(["th-stored", "zindra-tikhub-api-key", "new-password"]);
+    const paste = new Event("paste", { bubbles: true, cancelable: true }) as ClipboardEvent;
+    Object.defineProperty(paste, "clipboardData", { value: { getData: (type: string) => (type === "text/plain" ? "  th-new-key \n" : "") } });
+    field.dispatchEvent(paste);
+    expect(paste.defaultPrevented).toBe(true);
+    expect(field.value).toBe("th-new-key");
+    expect(typed).toHaveBeenCalledWith("th-new-key");
+  });
+
+  it("shows the passed test and opens the key page outside the window", async () => {
+    const { fake } = mount();
+    expect(root.querySelector("[data-testid=test-connection]")?.textContent).toBe("再测");
+    expect(root.querySelector("[data-testid=connected]")?.textContent).toBe("✓ 已连接");
+    const link = root.querySelector("a") as HTMLAnchorElement;
+    expect([link.textContent, link.rel]).toEqual(["user.tikhub.io/dashboard/ai", "noopener noreferrer"]);
+    link.click();
+    await flush();
+    expect(fake.opened).toEqual(["https://user.tikhub.io/dashboard/ai"]);
+  });
+});

@@ -1,0 +1,205 @@
+import { render } from "preact";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { obstacle, reportModel, reportSession, sortRule, video } from "../../features/report/fixtures";
+import type { ReportModel } from "../../model/engine";
+import type { ResearchSession } from "../../model/records";
+import { demoNotice, ReportView } from "./ReportView";
+
+const mounted: HTMLElement[] = [];
+
+function draw(model: ReportModel, session: ResearchSession = reportSession(), onOpenVideo?: (url: string) => void) {
+  const root = document.createElement("div");
+  document.body.append(root);
+  mounted.push(root);
+  render(<ReportView session={session} model={model} dim={false} onOpenVideo={onOpenVideo} />, root);
+  return root;
+}
+
+const texts = (root: ParentNode, selector: string) =>
+  [...root.querySelectorAll<HTMLElement>(selector)].map((element) => element.textContent);
+
+// "selector" reads the element's text, "selector | width" its bar width;
+// null means the element is absent.
+function read(root: HTMLElement, key: string): string | null {
+  const [selector, what] = key.split(" | ") as [string, string | undefined];
+  const element = root.querySelector<HTMLElement>(selector);
+  if (!element) return null;
+  return what === "width" ? element.style.width : element.textContent;
+}
+
+afterEach(() => {
+  for (const root of mounted.splice(0)) render(null, root);
+});
+
+describe("the report", () => {
+  it("shows the answer first: verdict, angles, heat, obstacles, why, sample, sort rule", () => {
+    const root = draw(reportModel({ efficiency: { title: "三秒出价", likeRate: 0.125, playCount: 300000 } }));
+    const article = root.querySelector("article")!;
+    expect(article.className).toBe("report");
+    expect(texts(article, "h1")).toEqual(["先拍东马运费，再拍 Shopee 比价。"]);
+    expect(texts(article, "h2")).toEqual(["该拍这三条", "热度", "评论里卡什么", "为什么像会火", "样本分层"]);
+    expect(article.querySelector(".report-kicker")?.textContent).toBe("空气炸锅 · 马来西亚近 7/28 天 · 10 条样本");
+
+    const first = article.querySelector(".shoot li")!;
+    expect(first.querySelector("b")?.textContent).toBe("1");
+    expect(first.querySelector("h3")?.textContent).toBe("拍东马运费");
+    expect(first.querySelector("p")?.textContent).toBe("开场正面回答「东马运费」。");
+    expect(first.querySelector("blockquote")?.textContent).toBe("Postage to Sabah berapa?");
+    expect(first.querySelector("small")?.textContent).toBe("出现在 6/10 条、约 400 条评论");
+    // An angle with only a title shows nothing empty under it.
+    expect(article.querySelectorAll(".shoot li")[1]?.querySelector(".shoot-body")?.children.length).toBe(1);
+
+    expect(article.querySelector(".report-lead")?.textContent).toBe("样本里 4/10 条过 10 万播；不是全网榜单");
+    expect(texts(article, ".report-stats dt")).toEqual(["播放", "点赞", "视频评", "已拉评论"]);
+    expect(texts(article, ".report-stats dd")).toEqual(["123.5万", "6.2万", "4321", "2400"]);
+    expect(article.querySelector(".report-callout")?.textContent).toBe("互动效率最高是「三秒出价」· 赞播比 13% · 30万 播");
+    expect(texts(article, ".report-note")).toEqual(["只是本次搜到的样本，不是全网榜单。", "还想看下一支：想看安装（2/10）"]);
+
+    expect(texts(article, ".hits li")).toEqual(["三秒内出价格", "东马包邮写在封面"]);
+    expect(article.querySelector(".report-langs")?.textContent).toBe("口播 英巫华混 6 · 华语 4");
+    expect(texts(article, ".ranks .rank-no")).toEqual(["1", "2", "3"]);
+    expect(texts(article, ".ranks .bar-head strong")).toEqual(["30万", "10万", "5万"]);
+    expect(article.querySelector(".ranks small")?.textContent).toBe("1.5万 赞 · 赞播 5.0% · 120 评");
+    expect(article.lastElementChild?.className).toBe("report-foot");
+    expect(article.lastElementChild?.textContent).toBe(sortRule);
+    for (const track of article.querySelectorAll(".bar-track")) expect(track.getAttribute("aria-hidden")).toBe("true");
+  });
+
+  const live = reportModel();
+  const noVideos = reportModel({
+    incomplete: true,
+    gaps: ["拉评论前被停止"],
+    stats: { plays: 0, likes: 0, commentsListed: 0, commentsPulled: 0, videoCount: 0 },
+    heatHeadline: "这次没有样本",
+    heatNote: "",
+    whyHitHeadline: "",
+    whyHitPoints: [],
+    languages: [],
+    obstacles: [],
+    contentWants: [{ ...obstacle("想看下一条", 1, 10), kind: "content" }],
+    angles: [],
+    videos: [],
+  });
+  it.each<[string, ReportModel, Record<string, string | null>]>([
+    ["a live sample", live, { ".report-kicker-detail": "近 7/28 天 · 10 条样本", ".report-demo": null, ".report-gap": null }],
+    ["demo data", { ...live, demo: true }, { ".report-kicker-detail": "近 7/28 天 · 10 条样本 · 演示", ".report-demo": demoNotice }],
+    [
+      "an incomplete demo brief with gaps",
+      { ...live, demo: true, incomplete: true, gaps: ["评论没拉全", "摘要退回主题"] },
+      { ".report-kicker-detail": "近 7/28 天 · 10 条样本 · 不完整 · 演示", ".report-gap": "缺口：评论没拉全；摘要退回主题" },
+    ],
+    ["an incomplete brief without gaps", { ...live, incomplete: true }, { ".report-kicker-detail": "近 7/28 天 · 10 条样本 · 不完整", ".report-gap": null }],
+    [
+      "the obstacle 东马运费 at 6/10 with 400 comments",
+      live,
+      { ".bars li:nth-child(1) em": "6/10 条 · 约 400 评", ".bars li:nth-child(1) .bar-fill | width": "60%", ".bars li:nth-child(2) em": "3/10 条" },
+    ],
+    [
+      "an obstacle claiming 12 of 10",
+      { ...live, obstacles: [obstacle("运费", 6, 10), obstacle("保修", 12, 10), obstacle("尺寸", 3, 20)] },
+      {
+        ".bars li:nth-child(1) .bar-fill | width": "50%",
+        ".bars li:nth-child(2) .bar-fill | width": "100%",
+        ".bars li:nth-child(3) .bar-fill | width": "15%",
+      },
+    ],
+    [
+      "the most played video and one with a third of its plays",
+      { ...live, videos: [video("a", 300000), video("b", 100000), video("c", 1)] },
+      { ".ranks li:nth-child(1) .bar-fill | width": "100%", ".ranks li:nth-child(2) .bar-fill | width": "33%", ".ranks li:nth-child(3) .bar-fill | width": "0%" },
+    ],
+    [
+      "a video with a like rate of 0 and no comments",
+      { ...live, videos: [video("a", 5000, { likeCount: 0, likeRate: 0, commentCount: 0 })] },
+      { ".ranks small": "0 赞" },
+    ],
+    [
+      "a run stopped before any video",
+      noVideos,
+      {
+        ".report-kicker-detail": "近 7/28 天 · 0 条样本 · 不完整",
+        h1: live.verdict,
+        ".shoot": null,
+        ".bars": null,
+        // Content wishes live inside the obstacles block only.
+        ".report-note": null,
+        ".hits": null,
+        ".ranks": null,
+        ".report-stats": "播放0点赞0视频评0已拉评论0",
+        ".report-foot": sortRule,
+      },
+    ],
+  ])("%s", (_, model, expected) => {
+    const root = draw(model);
+    for (const [key, value] of Object.entries(expected)) expect(read(root, key), key).toBe(value);
+  });
+
+  it("leaves the why block out when it has nothing, and keeps it for languages alone", () => {
+    const empty = { whyHitHeadline: "", whyHitPoints: [], languages: [] };
+    expect(texts(draw(reportModel(empty)), "h2")).not.toContain("为什么像会火");
+    const languagesOnly = draw(reportModel({ ...empty, languages: [{ key: "th", label: "th", count: 2 }] }));
+    expect(texts(languagesOnly, "h2")).toContain("为什么像会火");
+    const why = [...languagesOnly.querySelectorAll("section")].find((section) => section.querySelector("h2")?.textContent === "为什么像会火");
+    expect([...why!.children].map((child) => child.className || child.tagName)).toEqual(["H2", "report-langs"]);
+    expect(why!.querySelector(".report-langs")?.textContent).toBe("口播 th 2");
+  });
+
+  it("shows the follow-up thread after the brief, with who said what", () => {
+    const one = draw(reportModel());
+    expect(one.querySelector(".thread")).toBeNull();
+    const session = reportSession("research_a", [
+      { role: "assistant", content: "# brief" },
+      { role: "user", content: "东马运费怎么拍？" },
+      { role: "assistant", content: "结论：**先拍运费**。" },
+    ]);
+    const root = draw(reportModel(), session);
+    const bubbles = [...root.querySelectorAll(".thread .bubble")];
+    expect(texts(root, ".thread h2")).toEqual(["追问"]);
+    expect(bubbles.map((bubble) => bubble.className)).toEqual(["bubble user", "bubble assistant"]);
+    expect(bubbles.map((bubble) => bubble.querySelector(".bubble-who")?.textContent)).toEqual(["你", "Zindra"]);
+    expect(bubbles[1]?.querySelector(".rich strong")?.textContent).toBe("先拍运费");
+  });
+
+  it("dims the report of the previous run while a new one runs", () => {
+    const root = document.createElement("div");
+    mounted.push(root);
+    render(<ReportView session={reportSession()} model={reportModel()} dim />, root);
+    expect(root.querySelector("article")?.className).toBe("report dim");
+  });
+});
+
+describe("sampled video titles", () => {
+  const withUrl = (url: string | undefined) => reportModel({ videos: [video("a", 1000, { title: "开箱", url })] });
+
+  it("link to a video on TikTok's own site, in a new tab without opener or referrer", () => {
+    const root = draw(withUrl("https://www.tiktok.com/@shop/video/7301"));
+    const link = root.querySelector<HTMLAnchorElement>(".ranks a");
+    expect(link?.textContent).toBe("开箱");
+    expect(link?.getAttribute("href")).toBe("https://www.tiktok.com/@shop/video/7301");
+    expect(link?.getAttribute("target")).toBe("_blank");
+    expect(link?.getAttribute("rel")).toBe("noopener noreferrer");
+  });
+
+  it("open through the window's handler when it gives one, instead of navigating", () => {
+    const opened = vi.fn();
+    const root = draw(withUrl("https://www.tiktok.com/@shop/video/7301"), reportSession(), opened);
+    const click = new MouseEvent("click", { bubbles: true, cancelable: true });
+    root.querySelector("a")!.dispatchEvent(click);
+    expect(opened).toHaveBeenCalledWith("https://www.tiktok.com/@shop/video/7301");
+    expect(click.defaultPrevented).toBe(true);
+  });
+
+  it.each([
+    ["no address", undefined],
+    ["plain http", "http://www.tiktok.com/@shop/video/7301"],
+    ["another host", "https://tiktok.com.evil.example/@shop/video/7301"],
+    ["a look-alike subdomain", "https://www.tiktok.com.evil.example/video/1"],
+    ["credentials in the address", "https://user:pw@www.tiktok.com/video/1"],
+    ["a script address", "javascript:alert(1)"],
+    ["not an address", "www.tiktok.com/video/1"],
+  ])("stay plain text with %s", (_, url) => {
+    const root = draw(withUrl(url));
+    expect(root.querySelector(".ranks a")).toBeNull();
+    expect(root.querySelector(".ranks .rank-title")?.textContent).toBe("开箱");
+  });
+});

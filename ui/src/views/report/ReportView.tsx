@@ -1,0 +1,55 @@
+// The report: one article showing a session through its report model,
+// answer first. It holds no state; the model comes from the report store.
+import { memo } from "preact/compat";
+import type { ReportModel } from "../../model/engine";
+import type { ResearchSession } from "../../model/records";
+import { FollowUpThread } from "./FollowUpThread";
+import { AnglesBlock, HeatBlock, ObstaclesBlock, RanksBlock, WhyBlock } from "./ReportSections";
+
+export const demoNotice = "演示数据，不是 TikTok 真结果。模型（含本机 CLI）只是在读内置假评论。要真数据请在设置里接 TikHub。";
+
+export interface ReportViewProps {
+  session: ResearchSession;
+  model: ReportModel;
+  // A new run is under way: this is the previous report, drawn dimmed.
+  dim: boolean;
+  onOpenVideo?: (url: string) => void;
+}
+
+function kickerDetail(model: ReportModel): string {
+  let text = `近 7/28 天 · ${model.stats.videoCount} 条样本`;
+  if (model.incomplete) text += " · 不完整";
+  if (model.demo) text += " · 演示";
+  return text;
+}
+
+function ReportHead({ model }: { model: ReportModel }) {
+  return (
+    <header class="report-head">
+      <p class="report-kicker">
+        <span>{`${model.keyword} · ${model.countryLabel}`}</span>
+        <span class="report-kicker-detail">{kickerDetail(model)}</span>
+      </p>
+      {model.demo && <p class="report-demo">{demoNotice}</p>}
+      <h1 class="report-verdict">{model.verdict}</h1>
+      {model.incomplete && model.gaps.length > 0 && <p class="report-gap">{`缺口：${model.gaps.join("；")}`}</p>}
+    </header>
+  );
+}
+
+// Memoised: the window redraws several times a second while a run is under
+// way, and the report it shows meanwhile does not change.
+export const ReportView = memo(function ReportView({ session, model, dim, onOpenVideo }: ReportViewProps) {
+  return (
+    <article class={dim ? "report dim" : "report"} data-testid="report">
+      <ReportHead model={model} />
+      <AnglesBlock model={model} />
+      <HeatBlock model={model} />
+      <ObstaclesBlock model={model} />
+      <WhyBlock model={model} />
+      <RanksBlock model={model} onOpenVideo={onOpenVideo} />
+      <p class="report-foot">{model.sortRule}</p>
+      <FollowUpThread messages={session.messages ?? []} />
+    </article>
+  );
+});

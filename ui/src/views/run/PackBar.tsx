@@ -1,0 +1,32 @@
+import type { RunStore } from "../../features/run/store";
+
+// The word pack between the toolbar and the paper: its countdown, its terms
+// as chips, and "改" to stop the countdown and edit them.
+export function PackBar({ run }: { run: RunStore }) {
+  const pack = run.wordPack.value;
+  if (!pack) return null;
+  const editing = run.packEditing.value;
+  const countdown = run.countdown.value;
+  const terms = editing ? pack.terms : pack.terms.filter((term) => term.kept);
+  return (
+    <section class="pack-bar" aria-label="词包" data-testid="pack-bar">
+      <span data-testid="pack-label">{countdown !== null ? `${countdown}s 后搜索` : "词包"}</span>
+      {terms.map((term) => (
+        <button
+          key={`${term.lang}:${term.term}`}
+          type="button"
+          class={term.kept ? "chip" : "chip off"}
+          aria-pressed={editing ? term.kept : undefined}
+          aria-disabled={editing ? undefined : true}
+          data-testid="chip"
+          onClick={() => run.toggleChip(term.term, term.lang)}
+        >
+          {term.term}
+        </button>
+      ))}
+      <button type="button" class="text-btn" data-testid="pack-edit" onClick={() => run.pauseForEdit()}>
+        改
+      </button>
+    </section>
+  );
+}

@@ -1,0 +1,31 @@
+import { render } from "preact";
+import { act } from "preact/test-utils";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { createFakeWindow, flush } from "../../features/setup/fake-window";
+import { SettingsSheet } from "./SettingsSheet";
+
+const root = document.createElement("div");
+document.body.append(root);
+afterEach(() => act(() => render(null, root)));
+
+describe("the settings sheet", () => {
+  it("is a modal dialog named 设置 that Escape closes like 取消", async () => {
+    const fake = createFakeWindow({ setupComplete: true, handsKind: "mock" });
+    const onClose = vi.fn();
+    act(() => render(<SettingsSheet services={fake.services} onClose={onClose} />, root));
+    const dialog = root.querySelector("[role=dialog]") as HTMLElement;
+    expect([dialog.getAttribute("aria-modal"), dialog.getAttribute("aria-label")]).toEqual(["true", "设置"]);
+    expect(document.activeElement?.textContent).toBe("模型");
+    await act(async () => {
+      fake.presence.resolve({ grok: false, claude: false, codex: false });
+      await flush();
+    });
+    act(() => (root.querySelector("[data-testid=sheet-tab-hands]") as HTMLButtonElement).click());
+    expect(root.querySelector("h2")?.textContent).toBe("数据");
+    expect(root.querySelector("[data-testid=toggle-demo-data]")?.textContent).toBe("改回 TikHub");
+
+    dialog.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+    expect(onClose).toHaveBeenCalledOnce();
+    expect(fake.writes).toEqual([]);
+  });
+});

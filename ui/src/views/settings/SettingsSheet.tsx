@@ -1,0 +1,156 @@
+// The settings sheet: a modal dialog over the window with the brain and the
+// data source, saved by "完成" and left by "取消" or Escape.
+import { useEffect, useMemo, useRef } from "preact/hooks";
+import type { WindowServices } from "../../features/window-services";
+import { createSheetStore, isQuietMessage, type SheetStore, type SheetTab } from "../../features/settings-sheet/store";
+import { BrainPicker } from "../forms/BrainPicker";
+import { SourceForm } from "../forms/SourceForm";
+import { keepFocusInside } from "./focus-trap";
+
+export interface SettingsSheetProps {
+  services: WindowServices;
+  onClose(): void;
+}
+
+const tabs: { tab: SheetTab; label: string }[] = [
+  { tab: "brain", label: "模型" },
+  { tab: "hands", label: "数据" },
+];
+
+function BrainTab({ store, services }: { store: SheetStore; services: WindowServices }) {
+  const settings = services.settings.settings.value;
+  return (
+    <>
+      <h2>模型</h2>
+      <BrainPicker
+        host={services.host}
+        presence={store.presence.value}
+        brainKind={settings.brainKind}
+        preferredCli={settings.preferredCli}
+        onChoose={store.chooseBrain}
+        openrouterKey={store.openrouterText.value}
+        onOpenrouterKey={store.typeOpenrouter}
+        modelId={settings.openrouterModel}
+        onModel={store.setModel}
+      />
+    </>
+  );
+}
+
+function HandsTab({ store, services }: { store: SheetStore; services: WindowServices }) {
+  const settings = services.settings.settings.value;
+  const demo = settings.handsKind === "mock";
+  const { keys } = store;
+  return (
+    <>
+      <h2>数据</h2>
+      {demo ? (
+        <p class="status">现在用演示数据，不是真 TikTok。本机 CLI 配好了也一样——brief 看起来像真的，样本是假的。</p>
+      ) : (
+        store.secretsLoaded.value && (
+          <SourceForm
+            host={services.host}
+            settings={settings}
+            tikhubText={keys.tikhubText.value}
+            tikhubField={keys.tikhubField}
+            authorizationText={keys.authorizationText.value}
+            authorizationField={keys.authorizationField}
+            advanced={store.advanced.value}
+            hideAdvancedButton={false}
+            probing={services.probe.probing.value}
+            testState={keys.testState.value}
+            onTest={() => void store.test()}
+            onSettings={store.changeSource}
+            onTypeTikhub={keys.typeTikhub}
+            onTypeAuthorization={keys.typeAuthorization}
+            onAdvanced={store.showAdvanced}
+          />
+        )
+      )}
+      <div>
+        <button type="button" class="text-btn" onClick={() => store.useDemoData(!demo)} data-testid="toggle-demo-data">
+          {demo ? "改回 TikHub" : "改用演示数据"}
+        </button>
+      </div>
+    </>
+  );
+}
+
+export function SettingsSheet({ services, onClose }: SettingsSheetProps) {
+  const close = useRef(onClose);
+  close.current = onClose;
+  const store = useMemo(() => createSheetStore(services, () => close.current()), [services]);
+  const sheet = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    store.open();
+    // The keyboard goes into the sheet and back to where it was on closing.
+    const before = document.activeElement;
+    sheet.current?.querySelector<HTMLElement>("[role=tab][aria-selected=true]")?.focus();
+    return () => {
+      if (before instanceof HTMLElement && before.isConnected) before.focus();
+    };
+  }, [store]);
+
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (event.key === "Escape") {
+      event.preventDefault();
+      event.stopPropagation();
+      store.cancel();
+    } else if (sheet.current) {
+      keepFocusInside(sheet.current, event);
+    }
+  };
+
+  const tab = store.tab.value;
+  const message = store.message.value;
+  const probing = services.probe.probing.value;
+  const waiting = probing || store.saving.value;
+  return (
+    <div class="overlay" data-testid="settings-overlay">
+      <div class="sheet" role="dialog" aria-modal="true" aria-label="设置" ref={sheet} onKeyDown={onKeyDown} data-testid="settings-sheet">
+        <div class="sheet-nav" role="tablist" aria-orientation="vertical">
+          {tabs.map(({ tab: id, label }) => (
+            <button
+              key={id}
+              type="button"
+              role="tab"
+              id={`sheet-tab-${id}`}
+              aria-selected={tab === id}
+              aria-controls="sheet-pane"
+              class={tab === id ? "on" : undefined}
+              onClick={() => store.showTab(id)}
+              data-testid={`sheet-tab-${id}`}
+            >
+              {label}
+            </button>
+          ))}
+        </div>
+        <div class="sheet-pane" id="sheet-pane" role="tabpanel" aria-labelledby={`sheet-tab-${tab}`}>
+          <div class="sheet-body">
+            {tab === "brain" ? <BrainTab store={store} services={services} /> : <HandsTab store={store} services={services} />}
+            {message && (
+              <p class={isQuietMessage(message) ? "status" : "err"} role="alert" data-testid="sheet-message">
+                {message}
+              </p>
+            )}
+          </div>
+          <div class="sheet-actions">
+            <button type="button" class="ghost" onClick={store.cancel} data-testid="sheet-cancel">
+              取消
+            </button>
+            <button
+              type="button"
+              class="primary"
+              disabled={waiting || !store.secretsLoaded.value}
+              onClick={() => void store.save()}
+              data-testid="sheet-save"
+            >
+              {waiting ? "在测…" : "完成"}
+            </button>
+          </div>
+        </div>
+      </div>
+    </div>
+  );
+}

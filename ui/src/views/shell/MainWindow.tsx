@@ -1,0 +1,109 @@
+import { useEffect } from "preact/hooks";
+import { brainLabel } from "../../features/run/brain";
+import type { WindowModel } from "../../features/run/window";
+import { HistoryDrawer } from "../history/HistoryDrawer";
+import { LogDrawer } from "../log/LogDrawer";
+import { ReportPane } from "../report/ReportPane";
+import { EmptyState } from "../run/EmptyState";
+import { PackBar } from "../run/PackBar";
+import { RunProgress } from "../run/RunProgress";
+import { StatusBar } from "../run/StatusBar";
+import { SettingsSheet } from "../settings/SettingsSheet";
+import { Toolbar } from "./Toolbar";
+
+function idleStatus(statusText: string | null, demoMode: boolean, brainReady: boolean): string {
+  if (statusText !== null) return statusText;
+  if (!demoMode) return "";
+  return brainReady ? "演示数据 · 不是真 TikTok" : "演示 · 内置马新假样本";
+}
+
+// Escape closes the topmost overlay: the sheet, then the history, then the log.
+function useEscapeCloses(model: WindowModel): void {
+  useEffect(() => {
+    const { settingsOpen, historyOpen, logOpen } = model.overlays;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== "Escape" || event.isComposing) return;
+      const open = [settingsOpen, historyOpen, logOpen].find((flag) => flag.value);
+      if (!open) return;
+      open.value = false;
+      event.preventDefault();
+    };
+    document.addEventListener("keydown", onKey);
+    return () => document.removeEventListener("keydown", onKey);
+  }, [model]);
+}
+
+// Only wires the stores to the views. The elapsed time is handed down as a
+// signal and read by the progress panel and the status bar alone.
+export function MainWindow({ model }: { model: WindowModel }) {
+  const { run, overlays, history, log, ticker } = model;
+  useEscapeCloses(model);
+  const settings = model.settings.settings.value;
+  const demoMode = model.demoMode();
+  const brainReady = model.brain.ready.value;
+  const running = run.running.value;
+  const session = run.session.value;
+  const runs = history.runs.value;
+  const runKind = run.runBrainKind.value;
+  return (
+    <div class={run.wordPack.value ? "app has-pack" : "app"}>
+      <Toolbar
+        demoMode={demoMode}
+        country={settings.country}
+        query={run.query.value}
+        running={running}
+        historyOpen={overlays.historyOpen.value}
+        settingsOpen={overlays.settingsOpen.value}
+        onCountry={(country) => model.settings.update({ country })}
+        onQuery={(text) => (run.query.value = text)}
+        onSubmit={() => void run.submitQuery()}
+        onStart={() => void run.start()}
+        onAbort={() => run.abortFromButton()}
+        onToggleHistory={() => (overlays.historyOpen.value = !overlays.historyOpen.value)}
+        onOpenSettings={() => (overlays.settingsOpen.value = true)}
+      />
+      <PackBar run={run} />
+      <main class="paper" data-testid="paper" tabIndex={0} aria-label="报告">
+        {!session && <h1 class="visually-hidden">Zindra</h1>}
+        {running && (
+          <RunProgress
+            event={run.progress.value}
+            elapsed={ticker.elapsed}
+            brainLabel={brainLabel(runKind, settings)}
+            slowCli={runKind === "cli"}
+          />
+        )}
+        {session && <ReportPane store={model.report} dim={running} onOpenVideo={model.services.host.openExternal} />}
+        {!session && !running && (
+          <EmptyState run={run} demoMode={demoMode} brainReady={brainReady} newest={runs[0] ?? null} />
+        )}
+      </main>
+      <StatusBar
+        running={running}
+        liveMessage={run.progress.value?.message ?? run.statusText.value ?? "在跑"}
+        idleText={idleStatus(run.statusText.value, demoMode, brainReady)}
+        elapsed={ticker.elapsed}
+        hasSession={session !== null}
+        followUpText={run.followUpText.value}
+        logOpen={overlays.logOpen.value}
+        onFollowUpText={(text) => (run.followUpText.value = text)}
+        onFollowUp={() => void run.askFollowUp()}
+        onSave={() => void run.save()}
+        onToggleLog={() => (overlays.logOpen.value = !overlays.logOpen.value)}
+      />
+      {overlays.historyOpen.value && (
+        <HistoryDrawer
+          runs={runs}
+          activeId={session?.id ?? null}
+          now={Date.now()}
+          onOpen={(saved) => run.openSaved(saved)}
+          onDelete={(id) => void history.remove(id)}
+        />
+      )}
+      {overlays.logOpen.value && <LogDrawer entries={log.entries.value} />}
+      {overlays.settingsOpen.value && (
+        <SettingsSheet services={model.services} onClose={() => (overlays.settingsOpen.value = false)} />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,253 @@
+import { options, render, type VNode } from "preact";
+import { act } from "preact/test-utils";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { session } from "../../features/history/fixtures";
+import { createFakeNative, deferred } from "../../features/run/fake-native";
+import { createWindowModel } from "../../features/run/window";
+import { settingsKey, type UiSettings } from "../../features/settings/settings";
+import type { ProgressEvent, WordPack } from "../../model/records";
+import { App } from "./App";
+
+const expanded: WordPack = {
+  input: "空气炸锅",
+  country: "MY",
+  terms: [
+    { term: "空气炸锅", lang: "zh", kept: true },
+    { term: "air fryer", lang: "en", kept: false },
+  ],
+};
+
+const mounted: HTMLElement[] = [];
+
+// Lets the timers and the fake native's replies run, then the views redraw.
+async function settle(ms = 0): Promise<void> {
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(ms);
+  });
+}
+
+async function mountWindow(settings: Partial<UiSettings> = { handsKind: "mock", setupComplete: true }, archive = "[]") {
+  window.localStorage.setItem(settingsKey, JSON.stringify(settings));
+  const native = createFakeNative();
+  native.handle("load_archive", () => archive);
+  native.handle("expand_word_pack", () => expanded);
+  const model = createWindowModel(native.host, window.localStorage);
+  const root = document.createElement("div");
+  document.body.append(root);
+  mounted.push(root);
+  act(() => render(<App model={model} />, root));
+  await settle();
+  const find = (id: string) => root.querySelector<HTMLElement>(`[data-testid="${id}"]`);
+  const findAll = (id: string) => [...root.querySelectorAll<HTMLElement>(`[data-testid="${id}"]`)];
+  const text = (id: string) => find(id)?.textContent ?? null;
+  const click = (id: string) => act(() => find(id)!.click());
+  return { native, model, root, find, findAll, text, click };
+}
+
+describe("the main window", () => {
+  beforeEach(() => {
+    vi.useFakeTimers({ now: new Date(2025, 2, 1, 10, 0).getTime() });
+    window.localStorage.clear();
+  });
+  afterEach(() => {
+    for (const root of mounted.splice(0)) act(() => render(null, root));
+    document.body.innerHTML = "";
+    vi.useRealTimers();
+  });
+
+  it.each([
+    [
+      "demo data, no brain",
+      { handsKind: "mock" as const },
+      {},
+      "演示走内置马新假视频和假评论，不打 TikTok。输入词再点研究，或直接跑一遍空气炸锅。",
+      ["用空气炸锅跑一遍演示"],
+      "演示 · 内置马新假样本",
+    ],
+    [
+      "demo data, a ready brain",
+      { handsKind: "mock" as const },
+      { openrouter_key: "sk-1" },
+      "数据是内置假样本，不是 TikTok。脑子（CLI / OpenRouter）是真的，brief 会看起来很像真调研——别拿去当市场结论。要真评论，去设置贴 TikHub Key。",
+      ["用内置脑子先跑一遍"],
+      "演示数据 · 不是真 TikTok",
+    ],
+    [
+      "live data, a ready brain",
+      { handsKind: "tikhub" as const },
+      { openrouter_key: "sk-1" },
+      "Brief 会出现在这里。跑完会自动留在本机历史。TikTok 数据走 TikHub。",
+      [],
+      "",
+    ],
+  ])("shows the empty state for %s", async (_case, settings, secrets, paragraph, buttons, status) => {
+    window.localStorage.setItem(settingsKey, JSON.stringify({ ...settings, setupComplete: true }));
+    const native = createFakeNative();
+    native.handle("get_secret", (args) => (secrets as Record<string, string>)[args.key as string] ?? null);
+    const model = createWindowModel(native.host, window.localStorage);
+    const root = document.createElement("div");
+    mounted.push(root);
+    act(() => render(<App model={model} />, root));
+    await settle();
+    const empty = root.querySelector('[data-testid="empty-state"]')!;
+    expect(empty.querySelector("p")?.textContent).toBe(paragraph);
+    expect([...empty.querySelectorAll("button")].map((b) => b.textContent)).toEqual(buttons);
+    expect(root.querySelector('[data-testid="status-text"]')?.textContent).toBe(status);
+    expect(root.querySelector("h1")?.textContent).toBe("Zindra");
+  });
+
+  it("shows the countdown in the pack bar, then the paused pack with every term", async () => {
+    const { model, find, findAll, text, root, click } = await mountWindow();
+    expect(root.firstElementChild?.className).toBe("app");
+    act(() => void model.run.start("空气炸锅"));
+    await settle(0);
+    expect(root.firstElementChild?.className).toBe("app has-pack");
+    expect(text("pack-label")).toBe("3s 后搜索");
+    expect(findAll("chip").map((chip) => chip.textContent)).toEqual(["空气炸锅"]);
+    await settle(1000);
+    expect(text("pack-label")).toBe("2s 后搜索");
+    click("pack-edit");
+    await settle(1000);
+    expect(text("pack-label")).toBe("词包");
+    expect(text("status-text")).toBe("改词包后按回车继续");
+    expect(findAll("chip").map((chip) => [chip.textContent, chip.className])).toEqual([
+      ["空气炸锅", "chip"],
+      ["air fryer", "chip off"],
+    ]);
+    act(() => findAll("chip")[1]!.click());
+    expect(findAll("chip")[1]?.className).toBe("chip");
+    expect(find("keyword")).not.toBeNull();
+  });
+
+  it("draws the progress panel: steps, counts, the bar, the follow-up form and the CLI note", async () => {
+    const { model, find, native } = await mountWindow({ handsKind: "tikhub", brainKind: "cli", preferredCli: "codex", setupComplete: true });
+    native.handle("detect_clis", () => ({ grok: false, claude: false, codex: true }));
+    native.handle("expand_word_pack", () => deferred().promise);
+    await act(() => model.brain.check());
+    act(() => void model.run.start("空气炸锅"));
+    const panel = () => find("run-progress")!;
+    const steps = () => [...panel().querySelectorAll("li")].map((li) => [li.dataset.state, li.textContent]);
+    expect(panel().getAttribute("aria-live")).toBe("polite");
+    expect(find("progress-message")?.textContent).toBe("正在扩词");
+    expect(panel().querySelector(".run-progress-note")?.textContent).toBe(
+      "脑子：本机 Codex。本机 CLI 一次常常要 1–3 分钟，秒数在走就没卡住。上面可以中止。",
+    );
+
+    const show = (event: ProgressEvent) => act(() => void (model.run.progress.value = event));
+    show({ phase: "comments", message: "正在拉第 3/10 条视频的评论", current: 3, total: 10 });
+    expect(steps()).toEqual([
+      ["done", "扩词好了"],
+      ["done", "搜视频好了"],
+      ["now", "拉评论3/10"],
+      ["wait", "评论摘要"],
+      ["wait", "写 brief"],
+    ]);
+    expect(panel().querySelector<HTMLElement>(".run-progress-fill")?.style.width).toBe("30%");
+    show({ phase: "comments", message: "x", current: 0, total: 10 });
+    expect(panel().querySelector<HTMLElement>(".run-progress-fill")?.style.width).toBe("6%");
+    show({ phase: "search", message: "正在搜马来西亚视频：air fryer" });
+    expect(panel().querySelector(".run-progress-bar")).toBeNull();
+    show({ phase: "followup", message: "正在回答追问" });
+    expect(panel().querySelector("ol")).toBeNull();
+    expect(panel().textContent).toContain("这一步已 0 秒");
+  });
+
+  it("redraws only the elapsed lines on a tick, counting from the latest change", async () => {
+    const { model, find, text } = await mountWindow({ handsKind: "mock", setupComplete: true }, JSON.stringify([{ savedAt: 1, session: session("s") }]));
+    model.run.query.value = "风扇";
+    // A run in flight with the old report dimmed beneath the panel.
+    act(() => {
+      model.run.running.value = true;
+      model.run.progress.value = { phase: "digest", message: "正在摘要", current: 1, total: 10 };
+    });
+    expect(find("report")?.className).toContain("dim");
+    const drawn: string[] = [];
+    const previous = options.diffed;
+    options.diffed = (vnode: VNode) => {
+      if (typeof vnode.type === "function") drawn.push(vnode.type.name);
+      previous?.(vnode);
+    };
+    try {
+      await settle(61_000);
+    } finally {
+      options.diffed = previous;
+    }
+    expect(new Set(drawn)).toEqual(new Set(["ElapsedLine", "LiveLine"]));
+    expect(text("status-text")).toBe("正在摘要 · 已 1 分 01 秒");
+    act(() => void (model.run.progress.value = { phase: "digest", message: "正在摘要", current: 2, total: 10 }));
+    await settle(250);
+    expect(text("status-text")).toBe("正在摘要 · 已 0 秒");
+    act(() => void (model.run.running.value = false));
+  });
+
+  it("lists the history with its marks, opens and deletes runs, and Escape closes the drawers", async () => {
+    const now = Date.now();
+    const incompleteDemo = session("b", {
+      keyword: "风扇",
+      dataMode: "demo",
+      videos: [{ id: "my1" }, { id: "my2" }] as never,
+      brief: { ...session("b").brief, incomplete: true },
+    });
+    const archive = JSON.stringify([
+      { savedAt: now - 55 * 60_000, session: incompleteDemo },
+      { savedAt: now - 11 * 3600_000, session: session("a", { keyword: "防晒", country: "SG" }) },
+    ]);
+    const { find, findAll, text, click, model } = await mountWindow({ handsKind: "mock", setupComplete: true }, archive);
+    expect(text("status-text")).toBe("本地历史 · 演示数据 · 追问不重新搜");
+    click("history-toggle");
+    expect(find("history-drawer")?.getAttribute("aria-label")).toBe("研究历史");
+    expect(find("history-drawer")?.querySelector(".history-hint")?.textContent).toBe("本机自动留最近 2 场，追问不重新搜。");
+    expect(findAll("history-item").map((item) => item.textContent)).toEqual([
+      "风扇 · 马来西亚 · 演示 · 不完整09:05 · 2 条样本",
+      "防晒 · 新加坡昨天 23:00 · 0 条样本",
+    ]);
+    expect(findAll("history-row").map((row) => row.className)).toEqual(["history-row on", "history-row"]);
+    expect(findAll("history-delete").map((button) => button.getAttribute("aria-label"))).toEqual(["删除 风扇", "删除 防晒"]);
+
+    act(() => findAll("history-item")[1]!.click());
+    expect(find("history-drawer")).toBeNull();
+    expect(model.settings.settings.value.country).toBe("SG");
+    await settle();
+    expect(find("report")?.querySelector("h1")?.textContent).toBe("a");
+
+    click("history-toggle");
+    act(() => findAll("history-delete")[0]!.click());
+    act(() => findAll("history-delete")[0]!.click());
+    expect(find("history-drawer")?.textContent).toBe("还没有留下研究。跑完一场会自动写在这儿，不用点存储。");
+    expect(find("report")?.querySelector("h1")?.textContent).toBe("a");
+
+    click("log-toggle");
+    expect(find("log-drawer")).not.toBeNull();
+    act(() => void document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));
+    expect(find("history-drawer")).toBeNull();
+    expect(find("log-drawer")).not.toBeNull();
+    act(() => void document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));
+    expect(find("log-drawer")).toBeNull();
+  });
+
+  it("lists the log newest first in the colours of its levels", async () => {
+    const { find, click, model } = await mountWindow({ handsKind: "tikhub", setupComplete: true });
+    click("log-toggle");
+    expect(find("log-drawer")?.textContent).toBe("还没有日志。");
+    act(() => {
+      model.log.add("info", "one");
+      model.log.add("ok", "two");
+      model.log.add("error", "three");
+    });
+    expect([...find("log-drawer")!.querySelectorAll("li")].map((li) => [li.textContent, li.className])).toEqual([
+      ["three", "log-line error"],
+      ["two", "log-line ok"],
+      ["one", "log-line info"],
+    ]);
+  });
+
+  it("shows the setup until it is finished, then the window with a word to try", async () => {
+    const { root, model, find } = await mountWindow({});
+    expect(find("keyword")).toBeNull();
+    expect(root.querySelector("h1")).not.toBeNull();
+    await act(() => model.finishSetup());
+    expect(find("keyword")).not.toBeNull();
+    expect((find("keyword") as HTMLInputElement).value).toBe("空气炸锅");
+    expect(model.settings.settings.value.setupComplete).toBe(true);
+  });
+});
