@@ -97,7 +97,7 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
 struct BodySink {
   CURL* easy = nullptr;
   std::size_t limit = 0;
-  std::string bytes;
+  std::string bytes{};
   bool overLimit = false;
 };
 
