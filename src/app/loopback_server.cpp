@@ -26,6 +26,10 @@ constexpr auto pingInterval = std::chrono::seconds(15);
 // An archive of many saved runs is the largest body the UI sends.
 constexpr std::size_t maxBodyBytes = 256u << 20;
 constexpr char plainText[] = "text/plain; charset=utf-8";
+// With its charset the type is not one the server library compresses: on
+// loopback compression gains nothing, and brotli at its default quality took
+// minutes over a history of tens of megabytes.
+constexpr char jsonReply[] = "application/json; charset=utf-8";
 
 std::optional<std::string> headerOf(const httplib::Request& request, const char* name) {
   if (!request.has_header(name)) return std::nullopt;
@@ -133,12 +137,12 @@ void LoopbackServer::State::serveCommand(const httplib::Request& request, httpli
     try {
       args = parseJson(request.body);
     } catch (const std::exception&) {
-      response.set_content(argumentsRefusal(name, "not JSON"), "application/json");
+      response.set_content(argumentsRefusal(name, "not JSON"), jsonReply);
       return;
     }
   }
   if (!args.is_object()) {
-    response.set_content(argumentsRefusal(name, "not a JSON object"), "application/json");
+    response.set_content(argumentsRefusal(name, "not a JSON object"), jsonReply);
     return;
   }
   // Counted before the check, so that stop() either sees this command or
@@ -152,7 +156,7 @@ void LoopbackServer::State::serveCommand(const httplib::Request& request, httpli
   }
   CommandOutcome outcome = dispatcher->call(name, args);
   --commandsRunning;
-  response.set_content(compactJson(replyEnvelope(outcome)), "application/json");
+  response.set_content(compactJson(replyEnvelope(outcome)), jsonReply);
 }
 
 void LoopbackServer::State::serveEvents(httplib::Response& response) {

@@ -45,15 +45,19 @@ class Serve : public ::testing::Test, protected IsolatedUser {
     headers.emplace("Cookie", tokenCookie());
     return headers;
   }
-  // A command as the UI sends it; answers the parsed envelope.
+  // A command as the UI sends it, from a browser that takes compressed
+  // answers; answers the parsed envelope.
   Json command(const std::string& name, const std::string& body) {
-    auto answer = client().Post(("/api/cmd/" + name).c_str(), withCookie(), body, "application/json");
+    auto answer = client().Post(("/api/cmd/" + name).c_str(), withCookie({{"Accept-Encoding", "gzip, deflate, br"}}),
+                                body, "application/json");
     if (!answer) {
       ADD_FAILURE() << "no answer to " << name;
       return Json();
     }
     EXPECT_EQ(answer->status, 200) << answer->body;
-    EXPECT_EQ(answer->get_header_value("Content-Type"), "application/json");
+    EXPECT_EQ(answer->get_header_value("Content-Type"), "application/json; charset=utf-8");
+    // Compressing on loopback only costs time, and a lot of it for a long history.
+    EXPECT_EQ(answer->get_header_value("Content-Encoding"), "") << name;
     return parseJson(answer->body);
   }
 
