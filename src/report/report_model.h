@@ -31,7 +31,7 @@ struct ReportVideo {
   double likeCount = 0;
   double commentCount = 0;
   double likeRate = 0;
-  std::optional<std::string> url;  // the video's share address, when it has one
+  std::optional<std::string> url{};  // the video's share address, when it has one
 };
 
 struct LanguageCount {

@@ -31,7 +31,7 @@ std::string okJson(const std::string& body) {
 
 WordPack demoPack() {
   DemoBrain brain;
-  return expandWordPack("空气炸锅", "MY", brain, nullptr);
+  return expandWordPack("空气炸锅", Country::MY, brain, nullptr);
 }
 
 EstimateInput plan(std::string brainId, std::string sourceId, std::optional<WordPack> pack,
@@ -55,7 +55,7 @@ int keptCount(const WordPack& pack) {
 TEST(RunEvidence, TheDemoRunFindsEveryQuoteAndStaysWithinItsEstimate) {
   DemoBrain brain;
   MockVideoSource source(0);
-  ResearchSession session = runResearch({.country = "MY", .keyword = "空气炸锅", .source = source, .brain = brain});
+  ResearchSession session = runResearch({.country = Country::MY, .keyword = "空气炸锅", .source = source, .brain = brain});
 
   ASSERT_TRUE(session.quoteCheck && session.coverage && session.runCost);
   const Json& quotes = *session.quoteCheck;
@@ -99,7 +99,7 @@ TEST(RunEvidence, ABrainThatInventsAQuoteIsCaughtWithoutTouchingTheBrief) {
   source.comments["v1"] = manyComments("v1", 3);
   source.comments["v1"][1].text = "postage? free ke";
   source.comments["v2"] = manyComments("v2", 2);
-  ResearchSession session = runResearch({.country = "MY",
+  ResearchSession session = runResearch({.country = Country::MY,
                                          .keyword = "空气炸锅",
                                          .wordPack = pack("MY", {term("air fryer", "en")}),
                                          .source = source,
@@ -174,7 +174,7 @@ TEST(RunEvidence, CoverageRecordsWhatTheSearchAndTheCommentPagesReached) {
   WordPack terms = pack("MY", {term("air fryer", "en"), term("空气炸锅", "zh"), term("penggoreng udara", "ms"),
                                term("air fryer murah", "en", false)});
   ResearchSession session = runResearch(
-      {.country = "MY", .keyword = "空气炸锅", .wordPack = terms, .source = *source, .brain = brain, .signal = &stop});
+      {.country = Country::MY, .keyword = "空气炸锅", .wordPack = terms, .source = *source, .brain = brain, .signal = &stop});
 
   ASSERT_TRUE(session.coverage);
   const Json& coverage = *session.coverage;
@@ -231,12 +231,12 @@ TEST(RunEvidence, ModelCostComesFromTheGatewaysUsageOrTheCataloguePrice) {
     ScopedEnv base("ZINDRA_OPENROUTER_BASE", gateway.url(""));
     CurlHttpClient http;
     BrainSetting setting;
-    setting.kind = "openrouter";
+    setting.kind = BrainKind::openrouter;
     setting.model = "~openai/gpt-mini-latest";
     setting.apiKey = "sk-test";
     OpenRouterBrain brain("sk-test", setting.model, http);
     MockVideoSource source(0);
-    ResearchSession session = runResearch({.country = "MY",
+    ResearchSession session = runResearch({.country = Country::MY,
                                            .keyword = "空气炸锅",
                                            .wordPack = pack,
                                            .source = source,
@@ -274,7 +274,7 @@ TEST(RunEvidence, APriceMissingFromTheBuiltInListIsLookedUpOnceInTheCatalogue) {
   ScopedEnv base("ZINDRA_OPENROUTER_BASE", gateway.url(""));
   CurlHttpClient http;
   BrainSetting setting;
-  setting.kind = "openrouter";
+  setting.kind = BrainKind::openrouter;
   setting.model = " acme/model-x ";
   setting.apiKey = "sk-test";
 
@@ -291,7 +291,7 @@ TEST(RunEvidence, APriceMissingFromTheBuiltInListIsLookedUpOnceInTheCatalogue) {
   setting.apiKey = "";
   EXPECT_FALSE(pricingFor(setting, http).price());  // no key, no look-up
   EXPECT_EQ(gateway.requests().size(), 1u);
-  setting.kind = "cli";
+  setting.kind = BrainKind::cli;
   setting.cli = "claude";
   EXPECT_FALSE(pricingFor(setting, http).price);
 }
