@@ -22,6 +22,7 @@ for tool in xdotool xclip xprop; do
   fi
 done
 export LSAN_OPTIONS="suppressions=$here/desktop_lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export UBSAN_OPTIONS="suppressions=$here/desktop_ubsan.supp:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 # WebKit under a virtual display on a busy two-core machine, in a sanitizer
 # build, can take a while.
 limit=180

@@ -15,6 +15,7 @@ zindra=$1
 here=$(cd "$(dirname "$0")" && pwd)
 # Sanitizer builds: leaks of the system's GTK and WebKit stack are not ours.
 export LSAN_OPTIONS="suppressions=$here/desktop_lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export UBSAN_OPTIONS="suppressions=$here/desktop_ubsan.supp:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 # WebKit under a virtual display on a busy two-core machine can take a while.
 limit=180
 
