@@ -84,7 +84,8 @@ describe("the report store", () => {
     const store = createReportStore(bridge, session);
     const root = document.createElement("div");
     render(<ReportPane store={store} dim={false} />, root);
-    expect(root.innerHTML).toBe("");
+    // While the model loads: no report, only the page's hidden heading.
+    expect(root.innerHTML).toBe('<h1 class="visually-hidden">Zindra</h1>');
 
     await act(async () => pending[0]!.reject(new CommandError("本机程序的回复格式不对。")));
     expect(root.querySelector("[role=alert]")?.textContent).toBe("本机程序的回复格式不对。");

@@ -1,5 +1,6 @@
 // Where the report goes on the paper: the report once its model is in, a
-// failure with a way to ask again, nothing while the first model loads.
+// failure with a way to ask again, and while the first model loads only a
+// hidden top-level heading, so the page never goes without one.
 import type { ReportStore } from "../../features/report/store";
 import { ReportView } from "./ReportView";
 
@@ -24,6 +25,7 @@ export function ReportPane({ store, dim, onOpenVideo }: Props) {
       </article>
     );
   }
-  if (state.status === "none" || state.model === null) return null;
+  if (state.status === "none") return null;
+  if (state.model === null) return <h1 class="visually-hidden">Zindra</h1>;
   return <ReportView session={state.session} model={state.model} dim={dim} onOpenVideo={onOpenVideo} />;
 }
