@@ -111,7 +111,7 @@ int runResearchCommand(const ResearchCommandOptions& options) {
   if (options.estimate) {
     CurlHttpClient http;
     RunEstimate estimate = estimateFor(brainSettingOf(options), sourceSetting, keyword, options.market, std::nullopt, http);
-    std::cout << (options.json ? prettyJson(toJson(estimate)) : estimateSummary(estimate)) << "\n";
+    std::cout << (options.json ? prettyJson(toJson(estimate)) : "预估：" + estimateSummary(estimate)) << "\n";
     return 0;
   }
   CancelToken stop;

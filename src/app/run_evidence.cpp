@@ -7,11 +7,11 @@ namespace zindra {
 
 void printRunEvidence(std::ostream& out, const ResearchSession& session) {
   if (session.quoteCheck) out << textOr(*session.quoteCheck, "countText") << "\n";
-  if (session.coverage) out << coverageSummary(coverageFromJson(*session.coverage)) << "\n";
+  if (session.coverage) out << "覆盖：" << coverageSummary(coverageFromJson(*session.coverage)) << "\n";
   if (session.runCost) {
     const RunCost cost = runCostFromJson(*session.runCost);
-    out << costSummary(cost) << "\n";
-    if (cost.estimate) out << estimateSummary(*cost.estimate) << "\n";
+    out << "花费：" << costSummary(cost) << "\n";
+    if (cost.estimate) out << "预估：" << estimateSummary(*cost.estimate) << "\n";
   }
 }
 

@@ -77,9 +77,13 @@ Json EngineCommands::estimateRun(const Json& json) {
   std::optional<WordPack> wordPack;
   if (!packJson.empty()) wordPack = wordPackFromJson(packJson);
   CurlHttpClient http;
-  return toJson(estimateFor(brainSettingFromJson(args.optionalObject("brain")),
-                            sourceSettingFromJson(args.optionalObject("source")), trimWhite(args.text("keyword")),
-                            countryCode(country), std::move(wordPack), http));
+  const RunEstimate estimate =
+      estimateFor(brainSettingFromJson(args.optionalObject("brain")), sourceSettingFromJson(args.optionalObject("source")),
+                  trimWhite(args.text("keyword")), countryCode(country), std::move(wordPack), http);
+  // The line the run controller shows during the countdown, worded once here.
+  Json answer = toJson(estimate);
+  answer["summary"] = estimateSummary(estimate);
+  return answer;
 }
 
 Json EngineCommands::abortRun(const Json& json) {

@@ -48,7 +48,7 @@ std::string coverageSummary(const RunCoverage& coverage) {
       ++it->second;
     }
   }
-  std::string line = "覆盖：搜了 " + std::to_string(searched) + " 个词";
+  std::string line = "搜了 " + std::to_string(searched) + " 个词";
   if (empty || dropped) {
     line += "（无结果 " + std::to_string(empty) + "，丢弃 " + std::to_string(dropped) + "）";
   }

@@ -53,6 +53,7 @@ std::string stopReasonLabel(const std::string& reason);
 
 // One line: terms searched and what they found, comments pulled against
 // those the videos state, pages, why paging stopped, videos left pending.
+// Without a label: the terminal says "覆盖：", the report has a heading.
 std::string coverageSummary(const RunCoverage& coverage);
 
 // {"terms": [{"term", "lang", "outcome", "windows": [{"days", "videos"}],

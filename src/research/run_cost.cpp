@@ -151,7 +151,7 @@ std::string secondsText(double ms) {
 }  // namespace
 
 std::string costSummary(const RunCost& cost) {
-  std::string line = "花费：模型 " + std::to_string(cost.modelCalls) + " 次";
+  std::string line = "模型 " + std::to_string(cost.modelCalls) + " 次";
   if (cost.promptTokens || cost.completionTokens) {
     line += " · " + jsNumberText(cost.promptTokens.value_or(0)) + "+" + jsNumberText(cost.completionTokens.value_or(0)) +
             " tokens";

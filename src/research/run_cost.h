@@ -96,6 +96,7 @@ RunCost runCostOf(const MeteredBrain& brain, const MeteredSource& source, double
 std::string usdText(std::optional<double> usd);
 // One line: model calls, tokens, cost and time; data calls, cost and time;
 // the whole run's time. The estimate has its own line (estimateSummary).
+// Without a label: the terminal says "花费：", the report "本次花费".
 std::string costSummary(const RunCost& cost);
 
 // Members in the order of the struct; absent ones left out.

@@ -155,7 +155,7 @@ std::string estimateSummary(const RunEstimate& e) {
     if (!low || !high) return std::string("价格未知");
     return "约 " + (*low == *high ? usdText(low) : usdText(low) + "–" + usdText(high));
   };
-  return "预估：模型 " + std::to_string(e.modelCalls) + " 次 · " +
+  return "模型 " + std::to_string(e.modelCalls) + " 次 · " +
          range(e.promptTokensLow + e.completionTokensLow, e.promptTokensHigh + e.completionTokensHigh) + " tokens · " +
          costRange(e.modelCostLowUsd, e.modelCostHighUsd) + "；数据 " +
          range(e.searchCallsLow + e.commentPageCallsLow, e.searchCallsHigh + e.commentPageCallsHigh) + " 次 · " +

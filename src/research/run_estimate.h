@@ -55,7 +55,8 @@ struct RunEstimate {
 
 RunEstimate estimateRun(const EstimateInput& input);
 
-// "预估：模型 12 次 · 约 $0.0100–$0.0500；数据 22–418 次 · 约 $0.0220–$0.4180".
+// "模型 12 次 · 约 $0.0100–$0.0500；数据 22–418 次 · 约 $0.0220–$0.4180", for
+// a line labelled "预估".
 std::string estimateSummary(const RunEstimate& estimate);
 
 Json toJson(const RunEstimate& estimate);

@@ -42,7 +42,12 @@ await withServeSession(async ({ url, browser }) => {
   await page.getByTestId("setup-demo").click();
   await page.getByTestId("keyword").fill("空气炸锅");
   await page.getByTestId("start-research").click();
-  // The word pack's countdown comes first, then the whole demo run.
+  // The word pack's countdown comes first, with what the pack should cost,
+  // then the whole demo run.
+  const estimate = page.getByTestId("pack-estimate");
+  await estimate.waitFor({ timeout: 60000 });
+  check(/^预估：模型 \d+ 次 · /.test(await estimate.innerText()), `the countdown shows the estimate (${await estimate.innerText()})`);
+  await page.screenshot({ path: "/tmp/zindra-report-countdown.png" });
   const report = page.locator('[data-testid="report"]:not(.dim)');
   await report.waitFor({ timeout: 120000 });
   check(true, "the report is shown after a demo research");
@@ -93,12 +98,31 @@ await withServeSession(async ({ url, browser }) => {
     "the first obstacle bar is drawn at its width under the page's content policy",
   );
 
+  // The evidence: every demo quote is a sampled comment, the coverage table
+  // lists each sampled video, and the cost stands beside its estimate.
+  const quoteCount = await report.getByTestId("quote-count").innerText();
+  check(
+    quoteCount === `原话核对：${model.quoteCheck.total}/${model.quoteCheck.total} 句在样本评论里` && model.quoteCheck.total > 0,
+    `every demo quote is found in the sampled comments (${quoteCount})`,
+  );
+  check(
+    (await report.getByTestId("quote-unchecked").count()) === 0 &&
+      (await report.getByTestId("quote-checked").count()) === (await report.locator("blockquote.quote").count()),
+    "each quote shown carries its checked mark",
+  );
+  const coverageRows = await report.locator("[data-testid=coverage] table").nth(1).locator("tbody tr").count();
+  check(coverageRows === model.coverage.videos.length && coverageRows > 0, `the coverage table has a row per sampled video (${coverageRows})`);
+  const costTerms = await report.locator(".report-cost dt").allInnerTexts();
+  check(costTerms.join(" ") === "本次花费 开跑前预估", `the cost stands beside its estimate (${costTerms.join(" / ")})`);
+
   check((await statColumns(page)) === 4, "the figures stand in four columns in a wide window");
   await page.screenshot({ path: "/tmp/zindra-report-wide.png" });
   await report.locator(".bars").scrollIntoViewIfNeeded();
   await page.screenshot({ path: "/tmp/zindra-report-wide-bars.png" });
   await report.locator(".report-foot").scrollIntoViewIfNeeded();
   await page.screenshot({ path: "/tmp/zindra-report-wide-ranks.png" });
+  await report.locator(".report-cost").scrollIntoViewIfNeeded();
+  await page.screenshot({ path: "/tmp/zindra-report-wide-evidence.png" });
   await checkAccessibility(page, "the report");
 
   // A follow-up: the question and the answer join the report as a thread.

@@ -80,6 +80,8 @@ TEST_F(EngineCommandsTest, TheEstimateOfAPackMatchesTheRunsAndTheReportCarriesTh
   Json estimate = resultOf(dispatcher_.call("estimate_run", estimateArgs));
   EXPECT_EQ(estimate["modelCalls"], 11);
   Json session = resultOf(dispatcher_.call("run_research", args));
+  EXPECT_TRUE(estimate["summary"].get<std::string>().starts_with("模型 11 次")) << estimate;
+  estimate.erase("summary");
   EXPECT_EQ(session["runCost"]["estimate"], estimate);
 
   Json report = resultOf(dispatcher_.call("report_model", Json{{"session", session}}));
@@ -89,8 +91,8 @@ TEST_F(EngineCommandsTest, TheEstimateOfAPackMatchesTheRunsAndTheReportCarriesTh
   EXPECT_EQ(row["title"], session["videos"][0]["title"]);
   EXPECT_FALSE(row["stopLabel"].get<std::string>().empty());
   EXPECT_EQ(report["coverage"]["terms"][0]["outcomeLabel"], "有结果");
-  EXPECT_TRUE(report["cost"]["summary"].get<std::string>().starts_with("花费：模型 11 次"));
-  EXPECT_TRUE(report["cost"]["estimateSummary"].get<std::string>().starts_with("预估：模型 11 次"));
+  EXPECT_TRUE(report["cost"]["summary"].get<std::string>().starts_with("模型 11 次"));
+  EXPECT_TRUE(report["cost"]["estimateSummary"].get<std::string>().starts_with("模型 11 次"));
   int linked = 0;
   for (const Json& video : report["videos"]) linked += video.contains("url") ? 1 : 0;
   EXPECT_EQ(linked, 1);  // the demo data gives one video its address

@@ -202,7 +202,7 @@ TEST(RunEvidence, CoverageRecordsWhatTheSearchAndTheCommentPagesReached) {
   EXPECT_EQ(cost.searchCalls, 6);
   EXPECT_EQ(cost.commentPageCalls, 1 + 40 + 1 + 1);
   EXPECT_FALSE(cost.dataCostUsd);  // a custom server's price is not known
-  EXPECT_EQ(coverageSummary(coverageFromJson(coverage)).rfind("覆盖：搜了 3 个词（无结果 1，丢弃 1）；4 条视频拉到 ", 0), 0u)
+  EXPECT_EQ(coverageSummary(coverageFromJson(coverage)).rfind("搜了 3 个词（无结果 1，丢弃 1）；4 条视频拉到 ", 0), 0u)
       << coverageSummary(coverageFromJson(coverage));
 }
 

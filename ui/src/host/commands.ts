@@ -5,6 +5,7 @@
 import type {
   BrainChoice,
   CliPresence,
+  EstimateAnswer,
   EstimateRunArgs,
   HttpFetchOut,
   ModelCatalog,
@@ -13,7 +14,7 @@ import type {
   RunCliBrainInput,
   SourceChoice,
 } from "../model/engine";
-import type { Country, ProgressEvent, ResearchSession, RunEstimate, WordPack } from "../model/records";
+import type { Country, ProgressEvent, ResearchSession, WordPack } from "../model/records";
 
 export type SecretName = "openrouter_key" | "tikhub_key" | "custom_mcp_auth";
 
@@ -46,7 +47,7 @@ export interface CommandMap {
     };
     result: ResearchSession;
   };
-  estimate_run: { args: EstimateRunArgs; result: RunEstimate };
+  estimate_run: { args: EstimateRunArgs; result: EstimateAnswer };
   abort_run: { args: { runId: string }; result: null };
   ask_follow_up: {
     args: { runId?: string; session: ResearchSession; question: string; brain: BrainChoice };

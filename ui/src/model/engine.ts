@@ -6,6 +6,7 @@ import type {
   ObstacleItem,
   QuoteCheckResult,
   RunCost,
+  RunEstimate,
   TermCoverage,
   VideoCoverage,
   WordPack,
@@ -155,6 +156,11 @@ export interface ReportCoverage {
 export interface ReportCost extends RunCost {
   summary: string;
   estimateSummary?: string;
+}
+
+// `estimate_run`'s answer: the estimate and its line, worded natively.
+export interface EstimateAnswer extends RunEstimate {
+  summary: string;
 }
 
 // The arguments of `estimate_run`: those of `run_research` without `runId`.

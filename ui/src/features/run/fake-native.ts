@@ -41,6 +41,18 @@ export const mockProbe = {
   findings: [{ capability: "searchWithRegion", ok: true, detail: "演示源：按地区搜视频" }],
 };
 
+export const fakeEstimate = {
+  modelCalls: 11,
+  searchCallsLow: 4,
+  searchCallsHigh: 18,
+  commentPageCallsLow: 0,
+  commentPageCallsHigh: 0,
+  promptTokensLow: 0,
+  promptTokensHigh: 0,
+  completionTokensLow: 0,
+  completionTokensHigh: 0,
+};
+
 export function createFakeNative(): FakeNative {
   const sent: SentCommand[] = [];
   const handlers = new Map<string, Handler>([
@@ -51,6 +63,7 @@ export function createFakeNative(): FakeNative {
     ["abort_run", () => null],
     ["probe_source", () => mockProbe],
     ["ui_ready", () => null],
+    ["estimate_run", () => ({ ...fakeEstimate, summary: "模型 11 次 · 约 $0.0000；数据 4–18 次 · 约 $0.0000" })],
     // A report whose verdict names the session it was made for.
     ["report_model", (args) => reportModel({ verdict: (args.session as ResearchSession).id })],
   ]);

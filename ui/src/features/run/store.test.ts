@@ -197,6 +197,50 @@ describe("starting a run", () => {
     expect(native.calls("expand_word_pack")).toHaveLength(1);
   });
 
+  it("shows the pack's estimate during the countdown, and asks again when a chip is switched while editing", async () => {
+    const { native, run } = await openWindow();
+    const answers = [deferred<unknown>(), deferred<unknown>(), deferred<unknown>()];
+    native.handle("estimate_run", () => answers[native.calls("estimate_run").length - 1]!.promise);
+    const started = run.start("空气炸锅");
+    await vi.advanceTimersByTimeAsync(0);
+    expect(native.calls("estimate_run")[0]?.args).toMatchObject({
+      keyword: "空气炸锅",
+      country: "MY",
+      brain: { kind: "demo" },
+      source: { kind: "mock" },
+      wordPack: expanded,
+    });
+    expect(run.estimate.value).toBeNull();
+    answers[0]!.resolve({ summary: "三个词" });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(run.estimate.value).toBe("三个词");
+
+    run.pauseForEdit();
+    await vi.advanceTimersByTimeAsync(1000);
+    await started;
+    run.toggleChip("air fryer", "en");
+    run.toggleChip("penggoreng udara", "ms");
+    const asked = native.calls("estimate_run").map((call) => (call.args.wordPack as WordPack).terms.filter((t) => t.kept).length);
+    expect(asked).toEqual([3, 2, 1]);
+    // The answer for the older pack arrives last and is not shown.
+    answers[2]!.resolve({ summary: "一个词" });
+    answers[1]!.resolve({ summary: "两个词" });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(run.estimate.value).toBe("一个词");
+  });
+
+  it("runs on without an estimate when the engine cannot make one", async () => {
+    const { native, run } = await openWindow();
+    native.handle("estimate_run", () => {
+      throw new Error("价格表拿不到");
+    });
+    const started = run.start("空气炸锅");
+    await vi.advanceTimersByTimeAsync(3000);
+    await started;
+    expect(run.estimate.value).toBeNull();
+    expect(run.statusText.value).toBe("完成");
+  });
+
   it("ends with 研究已中止。 when the abort reaches the expansion in flight", async () => {
     const { native, model, run, errors } = await openWindow();
     const expansion = deferred<WordPack>();

@@ -4,7 +4,8 @@
 import { batch, signal, type ReadonlySignal } from "@preact/signals";
 import { failureText } from "../../failure";
 import type { Host } from "../../host/host";
-import type { ProgressEvent, ResearchSession, TermLanguage, WordPack } from "../../model/records";
+import type { BrainChoice, SourceChoice } from "../../model/engine";
+import type { Country, ProgressEvent, ResearchSession, TermLanguage, WordPack } from "../../model/records";
 import type { SavedRun } from "../history/archive";
 import { isDemoSession } from "../history/session-marks";
 import type { HistoryStore } from "../history/store";
@@ -52,6 +53,8 @@ export function createRunStore(deps: RunDeps) {
   const followUpText = signal("");
   const progress = signal<ProgressEvent | null>(null);
   const runBrainKind = signal<RunBrainKind>("demo");
+  // What the shown pack is expected to cost, while it can still be changed.
+  const estimate = signal<string | null>(null);
 
   let abortHandle: AbortHandle | null = null;
   let pausedForEdit = false;
@@ -59,6 +62,10 @@ export function createRunStore(deps: RunDeps) {
   // starts nothing.
   let waitingForBrain = false;
   let runningSince = 0;
+  // The pack, brain and source the shown estimate is for; a newer request
+  // outdates the answers still on their way.
+  let estimateFor: { keyword: string; country: Country; brain: BrainChoice; source: SourceChoice } | null = null;
+  let estimateRequest = 0;
 
   const current = () => settings.settings.value;
   const demoMode = () => isDemoDataMode(current());
@@ -89,6 +96,19 @@ export function createRunStore(deps: RunDeps) {
   const endRunning = (handle: AbortHandle | null) => {
     running.value = false;
     if (abortHandle === handle) abortHandle = null;
+  };
+
+  // An estimate is a courtesy: when it cannot be made the run goes on
+  // without one.
+  const requestEstimate = async (pack: WordPack) => {
+    if (!estimateFor) return;
+    const request = ++estimateRequest;
+    try {
+      const answer = await host.call("estimate_run", { ...estimateFor, wordPack: pack });
+      if (request === estimateRequest) estimate.value = answer.summary;
+    } catch {
+      if (request === estimateRequest) estimate.value = null;
+    }
   };
 
   const record = (finished: ResearchSession) => {
@@ -148,6 +168,7 @@ export function createRunStore(deps: RunDeps) {
     batch(() => {
       query.value = keyword;
       session.value = null;
+      estimate.value = null;
     });
     beginRunning(scripted ? "demo" : current().brainKind === "cli" ? "cli" : "openrouter");
     const handle = new AbortHandle();
@@ -171,6 +192,8 @@ export function createRunStore(deps: RunDeps) {
         wordPack.value = pack;
         packEditing.value = false;
       });
+      estimateFor = { keyword, country, brain, source: runSource(current(), demoData) };
+      void requestEstimate(pack);
       for (let n = countdownSeconds; n >= 1; n -= 1) {
         if (handle.aborted || pausedForEdit) break;
         countdown.value = n;
@@ -246,6 +269,7 @@ export function createRunStore(deps: RunDeps) {
     followUpText,
     progress,
     runBrainKind,
+    estimate,
     start,
     resume,
     askFollowUp,
@@ -277,6 +301,7 @@ export function createRunStore(deps: RunDeps) {
       const pack = wordPack.value;
       if (!packEditing.value || !pack) return;
       wordPack.value = toggleTerm(pack, term, lang);
+      void requestEstimate(wordPack.value);
     },
 
     async save() {

@@ -1,15 +1,12 @@
 // The report's blocks, each left out when it has nothing to show.
 import { formatCount, formatRate } from "../../features/report/number-text";
-import {
-  barPercent,
-  mostObstacleHits,
-  mostPlays,
-  obstacleBarPercent,
-  tiktokVideoLink,
-} from "../../features/report/layout";
+import { barPercent, mostObstacleHits, mostPlays, obstacleBarPercent } from "../../features/report/layout";
 import type { ReportModel, ReportVideo } from "../../model/engine";
+import { CheckedQuote } from "./Evidence";
+import { VideoLink, type OpenVideo } from "./VideoLink";
 
 type ModelProps = { model: ReportModel };
+type LinkedProps = ModelProps & { onOpenVideo: OpenVideo };
 
 function BarTrack({ percent, faint }: { percent: number; faint?: boolean }) {
   return (
@@ -19,7 +16,7 @@ function BarTrack({ percent, faint }: { percent: number; faint?: boolean }) {
   );
 }
 
-export function AnglesBlock({ model }: ModelProps) {
+export function AnglesBlock({ model, onOpenVideo }: LinkedProps) {
   if (model.angles.length === 0) return null;
   return (
     <section class="report-block lead">
@@ -31,7 +28,9 @@ export function AnglesBlock({ model }: ModelProps) {
             <div class="shoot-body">
               <h3>{angle.title}</h3>
               {angle.do !== "" && <p>{angle.do}</p>}
-              {angle.quote !== "" && <blockquote class="quote">{angle.quote}</blockquote>}
+              {angle.quote !== "" && (
+                <CheckedQuote model={model} where={`angles/${index}`} text={angle.quote} onOpenVideo={onOpenVideo} />
+              )}
               {angle.evidence !== "" && <small>{angle.evidence}</small>}
             </div>
           </li>
@@ -71,7 +70,7 @@ export function HeatBlock({ model }: ModelProps) {
   );
 }
 
-export function ObstaclesBlock({ model }: ModelProps) {
+export function ObstaclesBlock({ model, onOpenVideo }: LinkedProps) {
   if (model.obstacles.length === 0) return null;
   const mostHits = mostObstacleHits(model);
   const wants = model.contentWants.map((want) => `${want.theme}（${want.videoHits}/${want.videoTotal}）`);
@@ -79,7 +78,7 @@ export function ObstaclesBlock({ model }: ModelProps) {
     <section class="report-block">
       <h2>评论里卡什么</h2>
       <ul class="bars">
-        {model.obstacles.map((item) => (
+        {model.obstacles.map((item, index) => (
           <li>
             <div class="bar-head">
               <span>{item.theme}</span>
@@ -89,7 +88,9 @@ export function ObstaclesBlock({ model }: ModelProps) {
               </em>
             </div>
             <BarTrack percent={obstacleBarPercent(item.videoHits, item.videoTotal, mostHits)} />
-            {item.quote !== "" && <blockquote class="quote">{item.quote}</blockquote>}
+            {item.quote !== "" && (
+              <CheckedQuote model={model} where={`obstacles/${index}`} text={item.quote} onOpenVideo={onOpenVideo} />
+            )}
           </li>
         ))}
       </ul>
@@ -119,28 +120,6 @@ export function WhyBlock({ model }: ModelProps) {
   );
 }
 
-interface VideoTitleProps {
-  video: ReportVideo;
-  onOpenVideo: ((url: string) => void) | undefined;
-}
-
-// A title on TikTok's own site links to the video: in a new tab in the
-// browser, through the system browser in the window.
-function VideoTitle({ video, onOpenVideo }: VideoTitleProps) {
-  const link = tiktokVideoLink(video.url);
-  if (link === null) return <span class="rank-title">{video.title}</span>;
-  const open = (event: MouseEvent) => {
-    if (!onOpenVideo) return;
-    event.preventDefault();
-    onOpenVideo(link);
-  };
-  return (
-    <a class="rank-title" href={link} target="_blank" rel="noopener noreferrer" onClick={open}>
-      {video.title}
-    </a>
-  );
-}
-
 function rankDetails(video: ReportVideo): string {
   let text = `${formatCount(video.likeCount)} 赞`;
   if (video.likeRate > 0) text += ` · 赞播 ${formatRate(video.likeRate)}`;
@@ -148,7 +127,7 @@ function rankDetails(video: ReportVideo): string {
   return text;
 }
 
-export function RanksBlock({ model, onOpenVideo }: ModelProps & { onOpenVideo: ((url: string) => void) | undefined }) {
+export function RanksBlock({ model, onOpenVideo }: LinkedProps) {
   if (model.videos.length === 0) return null;
   const scale = mostPlays(model);
   return (
@@ -160,7 +139,9 @@ export function RanksBlock({ model, onOpenVideo }: ModelProps & { onOpenVideo: (
             <em class="rank-no">{index + 1}</em>
             <div class="rank-body">
               <div class="bar-head">
-                <VideoTitle video={video} onOpenVideo={onOpenVideo} />
+                <VideoLink video={video} onOpenVideo={onOpenVideo} class="rank-title">
+                  {video.title}
+                </VideoLink>
                 <strong>{formatCount(video.playCount)}</strong>
               </div>
               <BarTrack percent={barPercent(video.playCount, scale)} faint />

@@ -203,3 +203,102 @@ describe("sampled video titles", () => {
     expect(root.querySelector(".ranks .rank-title")?.textContent).toBe("开箱");
   });
 });
+
+describe("the run's evidence", () => {
+  const link = "https://www.tiktok.com/@shop/video/7301";
+  const checked = reportModel({
+    videos: [video("my1", 300000, { title: "东马也寄", url: link }), video("my2", 100000, { title: "比价" })],
+    obstacles: [obstacle("东马运费", 6, 10, 400, "Postage to Sabah berapa?"), obstacle("假货", 2, 10, 30, "肯定是假的吧")],
+    quoteCheck: {
+      found: 2,
+      total: 3,
+      countText: "原话核对：2/3 句在样本评论里",
+      quotes: [
+        { text: "Postage to Sabah berapa?", found: true, commentId: "c1", videoId: "my1", where: "angles/0" },
+        { text: "Postage to Sabah berapa?", found: true, commentId: "c9", videoId: "my2", where: "obstacles/0" },
+        { text: "肯定是假的吧", found: false, where: "obstacles/1", note: "样本评论里没找到这句原话" },
+      ],
+    },
+    coverage: {
+      terms: [
+        { term: "空气炸锅", lang: "zh", outcome: "found", outcomeLabel: "有结果", windows: [{ days: 30, videos: 12 }, { days: 7, videos: 3 }] },
+        { term: "air fryer murah", lang: "en", outcome: "empty", outcomeLabel: "无结果", windows: [{ days: 30, videos: 0 }] },
+        { term: "penggoreng", lang: "ms", outcome: "off", outcomeLabel: "已关掉", windows: [] },
+      ],
+      videos: [
+        { videoId: "my1", title: "东马也寄", commentCount: 910, commentsPulled: 300, commentsKept: 300, pages: 10, stopReason: "target", stopLabel: "够数" },
+        { videoId: "my2", title: "比价", commentCount: 80, commentsPulled: 18, commentsKept: 18, pages: 1, stopReason: "error", stopLabel: "出错" },
+      ],
+      pendingVideos: ["my3", "my4"],
+      summary: "搜了 2 个词（无结果 1，丢弃 0）；2 条视频拉到 318/990 条评论，11 页（够数 1 · 出错 1）；待拉 2 条",
+    },
+    cost: {
+      brain: "openrouter",
+      modelCalls: 12,
+      modelMs: 9000,
+      modelCostBasis: "gateway",
+      source: "tikhub",
+      searchCalls: 4,
+      commentPageCalls: 11,
+      sourceMs: 5000,
+      elapsedMs: 15000,
+      summary: "模型 12 次 · $0.0210 · 9.0 秒；数据 15 次 · 约 $0.0150 · 5.0 秒；共 15.0 秒",
+      estimateSummary: "模型 12 次 · 约 $0.0100–$0.0500；数据 22–418 次 · 约 $0.0220–$0.4180",
+    },
+  });
+
+  it("marks each quote: a found one with its sampled video, an unfound one not as a quotation", () => {
+    const opened = vi.fn();
+    const root = draw(checked, reportSession(), opened);
+    const angle = root.querySelector(".shoot li")!;
+    expect(angle.querySelector("blockquote")?.textContent).toBe("Postage to Sabah berapa?");
+    expect(angle.querySelector(".quote-mark")?.textContent).toBe("✓ 样本评论原话 · 第 1 条样本");
+    const source = angle.querySelector<HTMLAnchorElement>(".quote-mark a")!;
+    expect(source.getAttribute("href")).toBe(link);
+    source.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true }));
+    expect(opened).toHaveBeenCalledWith(link);
+
+    const [found, invented] = [...root.querySelectorAll(".bars li")];
+    // The second sampled video has no address: its place is named, not linked.
+    expect(found?.querySelector(".quote-mark")?.textContent).toBe("✓ 样本评论原话 · 第 2 条样本");
+    expect(found?.querySelector(".quote-mark a")).toBeNull();
+    expect(invented?.querySelector("blockquote, q")).toBeNull();
+    expect(invented?.querySelector(".quote-unchecked p")?.textContent).toBe("肯定是假的吧");
+    expect(invented?.querySelector(".quote-unchecked .quote-mark")?.textContent).toBe("⚠ 样本评论里没找到这句原话");
+    expect(root.querySelector(".report-check.warn")?.textContent).toBe("原话核对：2/3 句在样本评论里，1 句没找到原话");
+  });
+
+  it("shows the coverage under the sample and the cost beside its estimate", () => {
+    const root = draw(checked);
+    const headings = texts(root, "h2");
+    expect(headings.slice(headings.indexOf("样本分层"))).toEqual(["样本分层", "数据覆盖"]);
+    const coverage = root.querySelector("[data-testid=coverage]")!;
+    expect(coverage.querySelector(".report-lead")?.textContent).toBe(checked.coverage?.summary);
+    const rows = (table: Element | undefined) =>
+      [...(table?.querySelectorAll("tbody tr") ?? [])].map((row) => [...row.children].map((cell) => cell.textContent));
+    const [terms, comments] = [...coverage.querySelectorAll("table")];
+    expect(rows(terms)).toEqual([
+      ["空气炸锅", "有结果", "12", "3"],
+      ["air fryer murah", "无结果", "0", "—"],
+      ["penggoreng", "已关掉", "—", "—"],
+    ]);
+    expect(rows(comments)).toEqual([
+      ["东马也寄", "910", "300", "10", "够数"],
+      ["比价", "80", "18", "1", "出错"],
+    ]);
+    expect(coverage.querySelector(".report-note")?.textContent).toBe("还有 2 条视频没来得及拉评论");
+    expect(texts(root, ".report-cost dt")).toEqual(["本次花费", "开跑前预估"]);
+    expect(texts(root, ".report-cost dd")).toEqual([checked.cost?.summary, checked.cost?.estimateSummary]);
+  });
+
+  it("is left out for a report from before runs kept it, and all-found quotes read without a warning", () => {
+    const plain = draw(reportModel());
+    expect(plain.querySelector(".quote-mark, .quote-unchecked, .report-check, [data-testid=coverage], .report-cost")).toBeNull();
+    expect(plain.querySelector(".shoot blockquote")?.textContent).toBe("Postage to Sabah berapa?");
+    const allFound = draw(
+      reportModel({ quoteCheck: { ...checked.quoteCheck!, found: 3, countText: "原话核对：3/3 句在样本评论里", quotes: [] } }),
+    );
+    expect(allFound.querySelector(".report-check")?.className).toBe("report-check");
+    expect(allFound.querySelector(".report-check")?.textContent).toBe("原话核对：3/3 句在样本评论里");
+  });
+});

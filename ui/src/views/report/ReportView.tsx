@@ -4,6 +4,7 @@ import { memo } from "preact/compat";
 import type { ReportModel } from "../../model/engine";
 import type { ResearchSession } from "../../model/records";
 import { FollowUpThread } from "./FollowUpThread";
+import { CostBlock, CoverageBlock, QuoteCount } from "./Evidence";
 import { AnglesBlock, HeatBlock, ObstaclesBlock, RanksBlock, WhyBlock } from "./ReportSections";
 
 export const demoNotice = "演示数据，不是 TikTok 真结果。模型（含本机 CLI）只是在读内置假评论。要真数据请在设置里接 TikHub。";
@@ -33,6 +34,7 @@ function ReportHead({ model }: { model: ReportModel }) {
       {model.demo && <p class="report-demo">{demoNotice}</p>}
       <h1 class="report-verdict">{model.verdict}</h1>
       {model.incomplete && model.gaps.length > 0 && <p class="report-gap">{`缺口：${model.gaps.join("；")}`}</p>}
+      <QuoteCount model={model} />
     </header>
   );
 }
@@ -43,12 +45,14 @@ export const ReportView = memo(function ReportView({ session, model, dim, onOpen
   return (
     <article class={dim ? "report dim" : "report"} data-testid="report">
       <ReportHead model={model} />
-      <AnglesBlock model={model} />
+      <AnglesBlock model={model} onOpenVideo={onOpenVideo} />
       <HeatBlock model={model} />
-      <ObstaclesBlock model={model} />
+      <ObstaclesBlock model={model} onOpenVideo={onOpenVideo} />
       <WhyBlock model={model} />
       <RanksBlock model={model} onOpenVideo={onOpenVideo} />
       <p class="report-foot">{model.sortRule}</p>
+      <CoverageBlock model={model} />
+      <CostBlock model={model} />
       <FollowUpThread messages={session.messages ?? []} />
     </article>
   );

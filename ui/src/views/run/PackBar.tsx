@@ -1,13 +1,15 @@
 import type { RunStore } from "../../features/run/store";
 
 // The word pack between the toolbar and the paper: its countdown, its terms
-// as chips, and "改" to stop the countdown and edit them.
+// as chips, "改" to stop the countdown and edit them, and what the pack is
+// expected to cost while it can still be changed.
 export function PackBar({ run }: { run: RunStore }) {
   const pack = run.wordPack.value;
   if (!pack) return null;
   const editing = run.packEditing.value;
   const countdown = run.countdown.value;
   const terms = editing ? pack.terms : pack.terms.filter((term) => term.kept);
+  const estimate = countdown !== null || editing ? run.estimate.value : null;
   return (
     <section class="pack-bar" aria-label="词包" data-testid="pack-bar">
       <span data-testid="pack-label">{countdown !== null ? `${countdown}s 后搜索` : "词包"}</span>
@@ -27,6 +29,11 @@ export function PackBar({ run }: { run: RunStore }) {
       <button type="button" class="text-btn" data-testid="pack-edit" onClick={() => run.pauseForEdit()}>
         改
       </button>
+      {estimate !== null && (
+        <small class="pack-estimate" data-testid="pack-estimate">
+          {`预估：${estimate}`}
+        </small>
+      )}
     </section>
   );
 }
