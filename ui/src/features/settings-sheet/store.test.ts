@@ -36,8 +36,8 @@ describe("the settings sheet", () => {
     fake.presence.resolve(claudeOnly);
     await flush();
     expect(store.secretsLoaded.value).toBe(true);
-    expect(store.openrouterText.value).toBe("sk-or-1");
-    expect(store.presence.value).toEqual(claudeOnly);
+    expect(store.brain.openrouterText.value).toBe("sk-or-1");
+    expect(store.brain.presence.value).toEqual(claudeOnly);
   });
 
   it("saves a stored TikHub key without a new test when the window's last probe was ok", async () => {

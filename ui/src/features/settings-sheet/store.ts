@@ -2,10 +2,9 @@
 // CLI, model and address apply at once; keys are written only by "完成".
 import { signal, type ReadonlySignal } from "@preact/signals";
 import type { WindowServices } from "../window-services";
-import type { BrainKind, UiSettings } from "../settings/settings";
-import type { CliKind, CliPresence } from "../../model/engine";
-import { noClis, resolveBrainChoice } from "../../model/cli-choice";
+import type { UiSettings } from "../settings/settings";
 import { failureText } from "../../failure";
+import { createBrainForm, type BrainForm } from "../setup/brain-form";
 import { readStoredKeys, saveKeys } from "../setup/secrets";
 import { createSourceKeys, type SourceKeys } from "../setup/source-keys";
 
@@ -13,19 +12,15 @@ export type SheetTab = "brain" | "hands";
 
 export interface SheetStore {
   readonly tab: ReadonlySignal<SheetTab>;
-  readonly openrouterText: ReadonlySignal<string>;
+  readonly brain: BrainForm;
   readonly secretsLoaded: ReadonlySignal<boolean>;
   readonly advanced: ReadonlySignal<boolean>;
   readonly message: ReadonlySignal<string | null>;
-  readonly presence: ReadonlySignal<CliPresence | null>;
   // A save in progress (the CLI check may take up to twelve seconds).
   readonly saving: ReadonlySignal<boolean>;
   readonly keys: SourceKeys;
   open(): void;
   showTab(tab: SheetTab): void;
-  chooseBrain(kind: BrainKind, cli?: CliKind | null): void;
-  typeOpenrouter(text: string): void;
-  setModel(id: string): void;
   changeSource(patch: Partial<UiSettings>): void;
   useDemoData(on: boolean): void;
   showAdvanced(on: boolean): void;
@@ -42,11 +37,11 @@ export function isQuietMessage(message: string): boolean {
 export function createSheetStore(services: WindowServices, onClose: () => void): SheetStore {
   const { host, settings, probe } = services;
   const tab = signal<SheetTab>("brain");
-  const openrouterText = signal("");
+  const brain = createBrainForm(host, settings);
+  const { presence, openrouterText } = brain;
   const secretsLoaded = signal(false);
   const advanced = signal(settings.settings.value.handsKind === "custom");
   const message = signal<string | null>(null);
-  const presence = signal<CliPresence | null>(null);
   const saving = signal(false);
   const keys = createSourceKeys(settings.settings);
   let closed = false;
@@ -61,11 +56,10 @@ export function createSheetStore(services: WindowServices, onClose: () => void):
 
   return {
     tab,
-    openrouterText,
+    brain,
     secretsLoaded,
     advanced,
     message,
-    presence,
     saving,
     keys,
     open() {
@@ -91,16 +85,6 @@ export function createSheetStore(services: WindowServices, onClose: () => void):
     showTab(next) {
       tab.value = next;
     },
-    chooseBrain(kind, cli) {
-      const current = settings.settings.value;
-      settings.update({ brainKind: kind, preferredCli: kind === "cli" ? (cli ?? current.preferredCli) : current.preferredCli });
-    },
-    typeOpenrouter(text) {
-      openrouterText.value = text;
-    },
-    setModel(id) {
-      settings.update({ openrouterModel: id });
-    },
     changeSource(patch) {
       keys.resetTest();
       settings.update(patch);
@@ -120,22 +104,12 @@ export function createSheetStore(services: WindowServices, onClose: () => void):
     async save() {
       if (saving.value || !secretsLoaded.value) return;
       message.value = null;
-      const current = settings.settings.value;
-      if (current.brainKind === "openrouter" && !openrouterText.value.trim()) {
-        message.value = "先贴 OpenRouter Key。";
-        return;
-      }
       saving.value = true;
       try {
-        if (current.brainKind === "cli") {
-          const choice = resolveBrainChoice(current.brainKind, current.preferredCli, presence.value ?? noClis);
-          const cli = choice.kind === "cli" ? choice.cli : null;
-          if (!cli) {
-            message.value = "没有可用的本机 CLI，请选 OpenRouter。";
-            return;
-          }
-          await host.probeCli(cli);
-          settings.update({ brainKind: "cli", preferredCli: cli });
+        const refusal = await brain.check();
+        if (refusal !== null) {
+          if (!closed) message.value = refusal;
+          return;
         }
         const values = keys.read();
         if (settings.settings.value.handsKind !== "mock" && !keys.isTested(values)) {

@@ -36,17 +36,17 @@ describe("the brain step", () => {
   ] as const)("with %s found chooses %s %s by itself", async (_case, presence, brainKind, preferredCli) => {
     const { fake, store, settings } = await open();
     store.toBrain();
-    expect(store.presence.value).toBeNull();
+    expect(store.brain.presence.value).toBeNull();
     fake.presence.resolve(presence);
     await flush();
-    expect(store.presence.value).toEqual(presence);
+    expect(store.brain.presence.value).toEqual(presence);
     expect(settings()).toMatchObject({ brainKind, preferredCli });
   });
 
   it("keeps OpenRouter when the user picks it while the scan still runs", async () => {
     const { fake, store, settings } = await open();
     store.toBrain();
-    store.chooseBrain("openrouter", null);
+    store.brain.chooseBrain("openrouter", null);
     fake.presence.resolve(claudeAndCodex);
     await flush();
     expect(settings()).toMatchObject({ brainKind: "openrouter", preferredCli: null });
@@ -71,8 +71,8 @@ describe("the brain step", () => {
     store.toBrain();
     fake.presence.resolve(claudeAndCodex);
     await flush();
-    store.chooseBrain("cli", "codex");
-    store.typeOpenrouter("");
+    store.brain.chooseBrain("cli", "codex");
+    store.brain.typeOpenrouter("");
     await store.continueToHands();
     expect(store.step.value).toBe("hands");
     expect(settings()).toMatchObject({ brainKind: "cli", preferredCli: "codex" });
@@ -92,8 +92,8 @@ describe("the brain step", () => {
     store.toBrain();
     fake.presence.resolve(presence);
     await flush();
-    store.chooseBrain(brainKind, cli);
-    store.typeOpenrouter(key);
+    store.brain.chooseBrain(brainKind, cli);
+    store.brain.typeOpenrouter(key);
     await store.continueToHands();
     expect(store.error.value).toBe(error);
     expect(store.step.value).toBe("brain");
@@ -105,7 +105,7 @@ describe("the brain step", () => {
     store.toBrain();
     fake.presence.resolve(none);
     await flush();
-    store.typeOpenrouter("  sk-or-v1-abc\n");
+    store.brain.typeOpenrouter("  sk-or-v1-abc\n");
     await store.continueToHands();
     expect(fake.writes).toEqual([["openrouter_key", "sk-or-v1-abc"]]);
     expect(logLines()).toEqual(["已保存 OpenRouter Key"]);

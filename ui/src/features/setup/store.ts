@@ -3,10 +3,11 @@
 // secret store only when a step is confirmed.
 import { signal, type ReadonlySignal } from "@preact/signals";
 import type { WindowServices } from "../window-services";
-import type { BrainKind, HandsKind, UiSettings } from "../settings/settings";
-import type { CliKind, CliPresence } from "../../model/engine";
-import { cliLabels, firstPresentCli, noClis, resolveBrainChoice } from "../../model/cli-choice";
+import type { HandsKind, UiSettings } from "../settings/settings";
+import type { CliPresence } from "../../model/engine";
+import { cliLabels, firstPresentCli, noClis } from "../../model/cli-choice";
 import { failureText } from "../../failure";
+import { createBrainForm, type BrainForm } from "./brain-form";
 import { readStoredKeys, saveKeys } from "./secrets";
 import { createSourceKeys, type SourceKeys } from "./source-keys";
 
@@ -14,19 +15,14 @@ export type SetupStep = "welcome" | "brain" | "hands";
 
 export interface SetupStore {
   readonly step: ReadonlySignal<SetupStep>;
-  readonly openrouterText: ReadonlySignal<string>;
+  readonly brain: BrainForm;
   readonly secretsLoaded: ReadonlySignal<boolean>;
   readonly advanced: ReadonlySignal<boolean>;
   readonly busy: ReadonlySignal<boolean>;
   readonly error: ReadonlySignal<string | null>;
-  // None while the scan of local CLIs runs.
-  readonly presence: ReadonlySignal<CliPresence | null>;
   readonly keys: SourceKeys;
   start(): void;
   toBrain(): void;
-  chooseBrain(kind: BrainKind, cli?: CliKind | null): void;
-  typeOpenrouter(text: string): void;
-  setModel(id: string): void;
   continueToHands(): Promise<void>;
   demo(): Promise<void>;
   finish(demo: boolean): Promise<void>;
@@ -39,15 +35,18 @@ export interface SetupStore {
 export function createSetupStore(services: WindowServices, onFinish: () => void): SetupStore {
   const { host, settings, log, probe } = services;
   const step = signal<SetupStep>("welcome");
-  const openrouterText = signal("");
   const secretsLoaded = signal(false);
   const advanced = signal(false);
   const busy = signal(false);
   const error = signal<string | null>(null);
-  const presence = signal<CliPresence | null>(null);
   const keys = createSourceKeys(settings.settings);
   let chosenByHand = false;
   let disposed = false;
+  const brain = createBrainForm(host, settings, () => {
+    chosenByHand = true;
+    error.value = null;
+  });
+  const { presence, openrouterText } = brain;
 
   const scanClis = async () => {
     let found: CliPresence;
@@ -67,12 +66,11 @@ export function createSetupStore(services: WindowServices, onFinish: () => void)
 
   const store: SetupStore = {
     step,
-    openrouterText,
+    brain,
     secretsLoaded,
     advanced,
     busy,
     error,
-    presence,
     keys,
     start() {
       readStoredKeys(host).then(
@@ -94,39 +92,18 @@ export function createSetupStore(services: WindowServices, onFinish: () => void)
       presence.value = null;
       void scanClis();
     },
-    chooseBrain(kind, cli) {
-      chosenByHand = true;
-      error.value = null;
-      const current = settings.settings.value;
-      settings.update({ brainKind: kind, preferredCli: kind === "cli" ? (cli ?? current.preferredCli) : current.preferredCli });
-    },
-    typeOpenrouter(text) {
-      openrouterText.value = text;
-    },
-    setModel(id) {
-      settings.update({ openrouterModel: id });
-    },
     async continueToHands() {
       if (busy.value) return;
-      const current = settings.settings.value;
-      if (current.brainKind === "openrouter" && !openrouterText.value.trim()) {
-        error.value = "先贴 OpenRouter Key。";
-        return;
-      }
       busy.value = true;
       error.value = null;
       try {
-        if (current.brainKind === "cli") {
-          const choice = resolveBrainChoice(current.brainKind, current.preferredCli, presence.value ?? noClis);
-          const cli = choice.kind === "cli" ? choice.cli : null;
-          if (!cli) {
-            error.value = "没有可用的本机 CLI，请选 OpenRouter。";
-            return;
-          }
-          await host.probeCli(cli);
-          settings.update({ brainKind: "cli", preferredCli: cli });
-          log.add("info", `本机 ${cliLabels[cli]} 可用`);
+        const refusal = await brain.check();
+        if (refusal !== null) {
+          if (!disposed) error.value = refusal;
+          return;
         }
+        const checked = settings.settings.value;
+        if (checked.brainKind === "cli") log.add("info", `本机 ${cliLabels[checked.preferredCli ?? "grok"]} 可用`);
         await saveKeys(host, {
           openrouter: openrouterText.value,
           tikhub: keys.tikhubText.value,

@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useRef } from "preact/hooks";
 import type { WindowServices } from "../../features/window-services";
 import { createSheetStore, isQuietMessage, type SheetStore, type SheetTab } from "../../features/settings-sheet/store";
-import { BrainPicker } from "../forms/BrainPicker";
+import { BrainFormPicker } from "../forms/BrainFormPicker";
 import { SourceForm } from "../forms/SourceForm";
 import { keepFocusInside } from "./focus-trap";
 
@@ -18,21 +18,10 @@ const tabs: { tab: SheetTab; label: string }[] = [
 ];
 
 function BrainTab({ store, services }: { store: SheetStore; services: WindowServices }) {
-  const settings = services.settings.settings.value;
   return (
     <>
       <h2>模型</h2>
-      <BrainPicker
-        host={services.host}
-        presence={store.presence.value}
-        brainKind={settings.brainKind}
-        preferredCli={settings.preferredCli}
-        onChoose={store.chooseBrain}
-        openrouterKey={store.openrouterText.value}
-        onOpenrouterKey={store.typeOpenrouter}
-        modelId={settings.openrouterModel}
-        onModel={store.setModel}
-      />
+      <BrainFormPicker form={store.brain} services={services} />
     </>
   );
 }

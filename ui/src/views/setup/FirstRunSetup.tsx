@@ -2,7 +2,7 @@
 import { useEffect, useMemo, useRef } from "preact/hooks";
 import type { WindowServices } from "../../features/window-services";
 import { createSetupStore, type SetupStore } from "../../features/setup/store";
-import { BrainPicker } from "../forms/BrainPicker";
+import { BrainFormPicker } from "../forms/BrainFormPicker";
 import { SourceForm } from "../forms/SourceForm";
 
 export interface FirstRunSetupProps {
@@ -40,7 +40,6 @@ function Welcome({ store, probing }: { store: SetupStore; probing: boolean }) {
 }
 
 function BrainStep({ store, services }: { store: SetupStore; services: WindowServices }) {
-  const settings = services.settings.settings.value;
   const busy = store.busy.value;
   const loaded = store.secretsLoaded.value;
   return (
@@ -48,23 +47,13 @@ function BrainStep({ store, services }: { store: SetupStore; services: WindowSer
       <p class="kicker">1 / 2</p>
       <h1 tabIndex={-1}>模型</h1>
       <p class="setup-copy">本机 CLI 只负责写 brief。TikTok 真数据下一页贴 TikHub Key。只配 CLI 不配 TikHub，结果仍是假样本。</p>
-      <BrainPicker
-        host={services.host}
-        presence={store.presence.value}
-        brainKind={settings.brainKind}
-        preferredCli={settings.preferredCli}
-        onChoose={store.chooseBrain}
-        openrouterKey={store.openrouterText.value}
-        onOpenrouterKey={store.typeOpenrouter}
-        modelId={settings.openrouterModel}
-        onModel={store.setModel}
-      />
+      <BrainFormPicker form={store.brain} services={services} />
       <ErrorLine store={store} />
       <div class="setup-actions">
         <button
           type="button"
           class="primary"
-          disabled={!loaded || busy || store.presence.value === null}
+          disabled={!loaded || busy || store.brain.presence.value === null}
           onClick={() => void store.continueToHands()}
           data-testid="setup-continue"
         >
