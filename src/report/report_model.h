@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/json.h"
+#include "core/json_fields.h"
 #include "core/records.h"
 #include "research/coverage.h"
 #include "research/quote_check.h"
@@ -22,6 +24,14 @@ struct ReportStats {
   double commentsListed = 0;
   double commentsPulled = 0;
   double videoCount = 0;
+
+  static constexpr std::tuple fields{
+      Field{"plays", &ReportStats::plays},
+      Field{"likes", &ReportStats::likes},
+      Field{"commentsListed", &ReportStats::commentsListed},
+      Field{"commentsPulled", &ReportStats::commentsPulled},
+      Field{"videoCount", &ReportStats::videoCount},
+  };
 };
 
 struct ReportVideo {
@@ -32,18 +42,40 @@ struct ReportVideo {
   double commentCount = 0;
   double likeRate = 0;
   std::optional<std::string> url{};  // the video's share address, when it has one
+
+  static constexpr std::tuple fields{
+      Field{"id", &ReportVideo::id},
+      Field{"title", &ReportVideo::title},
+      Field{"playCount", &ReportVideo::playCount},
+      Field{"likeCount", &ReportVideo::likeCount},
+      Field{"commentCount", &ReportVideo::commentCount},
+      Field{"likeRate", &ReportVideo::likeRate},
+      Field{"url", &ReportVideo::url},
+  };
 };
 
 struct LanguageCount {
   std::string key;
   std::string label;
   double count = 0;
+
+  static constexpr std::tuple fields{
+      Field{"key", &LanguageCount::key},
+      Field{"label", &LanguageCount::label},
+      Field{"count", &LanguageCount::count},
+  };
 };
 
 struct EfficiencyCallout {
   std::string title;
   double likeRate = 0;
   double playCount = 0;
+
+  static constexpr std::tuple fields{
+      Field{"title", &EfficiencyCallout::title},
+      Field{"likeRate", &EfficiencyCallout::likeRate},
+      Field{"playCount", &EfficiencyCallout::playCount},
+  };
 };
 
 struct ReportModel {

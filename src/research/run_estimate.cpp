@@ -162,45 +162,8 @@ std::string estimateSummary(const RunEstimate& e) {
          costRange(e.dataCostLowUsd, e.dataCostHighUsd);
 }
 
-Json toJson(const RunEstimate& e) {
-  Json j = Json::object();
-  j["modelCalls"] = e.modelCalls;
-  j["searchCallsLow"] = e.searchCallsLow;
-  j["searchCallsHigh"] = e.searchCallsHigh;
-  j["commentPageCallsLow"] = e.commentPageCallsLow;
-  j["commentPageCallsHigh"] = e.commentPageCallsHigh;
-  j["promptTokensLow"] = jsNumber(e.promptTokensLow);
-  j["promptTokensHigh"] = jsNumber(e.promptTokensHigh);
-  j["completionTokensLow"] = jsNumber(e.completionTokensLow);
-  j["completionTokensHigh"] = jsNumber(e.completionTokensHigh);
-  if (e.modelCostLowUsd) j["modelCostLowUsd"] = jsNumber(*e.modelCostLowUsd);
-  if (e.modelCostHighUsd) j["modelCostHighUsd"] = jsNumber(*e.modelCostHighUsd);
-  if (e.dataCostLowUsd) j["dataCostLowUsd"] = jsNumber(*e.dataCostLowUsd);
-  if (e.dataCostHighUsd) j["dataCostHighUsd"] = jsNumber(*e.dataCostHighUsd);
-  return j;
-}
+Json toJson(const RunEstimate& e) { return writeFields(e); }
 
-RunEstimate estimateFromJson(const Json& json) {
-  auto optional = [&](const char* key) -> std::optional<double> {
-    const Json& value = memberOrNull(json, key);
-    if (value.is_number()) return value.get<double>();
-    return std::nullopt;
-  };
-  RunEstimate e;
-  e.modelCalls = static_cast<int>(numberOr(json, "modelCalls"));
-  e.searchCallsLow = static_cast<int>(numberOr(json, "searchCallsLow"));
-  e.searchCallsHigh = static_cast<int>(numberOr(json, "searchCallsHigh"));
-  e.commentPageCallsLow = static_cast<int>(numberOr(json, "commentPageCallsLow"));
-  e.commentPageCallsHigh = static_cast<int>(numberOr(json, "commentPageCallsHigh"));
-  e.promptTokensLow = numberOr(json, "promptTokensLow");
-  e.promptTokensHigh = numberOr(json, "promptTokensHigh");
-  e.completionTokensLow = numberOr(json, "completionTokensLow");
-  e.completionTokensHigh = numberOr(json, "completionTokensHigh");
-  e.modelCostLowUsd = optional("modelCostLowUsd");
-  e.modelCostHighUsd = optional("modelCostHighUsd");
-  e.dataCostLowUsd = optional("dataCostLowUsd");
-  e.dataCostHighUsd = optional("dataCostHighUsd");
-  return e;
-}
+RunEstimate estimateFromJson(const Json& json) { return readFields<RunEstimate>(json); }
 
 }  // namespace zindra
