@@ -11,18 +11,6 @@ namespace zindra {
 
 namespace {
 
-ReportStats statsOf(const ResearchSession& session) {
-  ReportStats stats;
-  for (const VideoRecord& video : session.videos) {
-    stats.plays += video.playCount;
-    stats.likes += video.likeCount;
-    stats.commentsListed += video.commentCount;
-  }
-  stats.commentsPulled = static_cast<double>(totalComments(session.commentsByVideo));
-  stats.videoCount = static_cast<double>(session.videos.size());
-  return stats;
-}
-
 ReportVideo reportVideoOf(const VideoRecord& video) {
   ReportVideo out;
   out.id = video.id;
@@ -83,8 +71,8 @@ ReportModel buildReportModel(const ResearchSession& session) {
   model.incomplete = brief.incomplete;
   model.gaps = brief.gaps;
   model.sortRule = brief.sortRule;
-  model.stats = statsOf(session);
-  const double defaultTotal = session.videos.empty() ? 10 : static_cast<double>(session.videos.size());
+  model.stats = sampleTotalsOf(session.videos, session.commentsByVideo);
+  const double defaultTotal = model.stats.defaultVideoTotal();
 
   std::vector<AngleItem> angleSource = brief.angleItems.empty() ? parseAngleText(brief.angles) : brief.angleItems;
   std::vector<ObstacleItem> items =
@@ -130,7 +118,6 @@ ReportModel buildReportModel(const ResearchSession& session) {
   return model;
 }
 
-Json toJson(const ReportStats& stats) { return writeFields(stats); }
 Json toJson(const ReportVideo& video) { return writeFields(video); }
 Json toJson(const LanguageCount& language) { return writeFields(language); }
 Json toJson(const EfficiencyCallout& callout) { return writeFields(callout); }
@@ -145,7 +132,7 @@ Json toJson(const ReportModel& model) {
   j["verdict"] = model.verdict;
   j["heatHeadline"] = model.heatHeadline;
   j["heatNote"] = model.heatNote;
-  j["stats"] = toJson(model.stats);
+  j["stats"] = jsonOf(model.stats);
   j["whyHitHeadline"] = model.whyHitHeadline;
   j["whyHitPoints"] = model.whyHitPoints;
   j["languages"] = jsonOf(model.languages);

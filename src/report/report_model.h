@@ -14,25 +14,10 @@
 #include "core/records.h"
 #include "research/coverage.h"
 #include "research/quote_check.h"
+#include "research/research_sample.h"
 #include "research/run_cost.h"
 
 namespace zindra {
-
-struct ReportStats {
-  double plays = 0;
-  double likes = 0;
-  double commentsListed = 0;
-  double commentsPulled = 0;
-  double videoCount = 0;
-
-  static constexpr std::tuple fields{
-      Field{"plays", &ReportStats::plays},
-      Field{"likes", &ReportStats::likes},
-      Field{"commentsListed", &ReportStats::commentsListed},
-      Field{"commentsPulled", &ReportStats::commentsPulled},
-      Field{"videoCount", &ReportStats::videoCount},
-  };
-};
 
 struct ReportVideo {
   std::string id;
@@ -87,7 +72,7 @@ struct ReportModel {
   std::string verdict;
   std::string heatHeadline;
   std::string heatNote;
-  ReportStats stats;
+  SampleTotals stats;
   std::string whyHitHeadline;
   std::vector<std::string> whyHitPoints;
   std::vector<LanguageCount> languages;
@@ -119,7 +104,6 @@ std::vector<LanguageCount> languageCounts(const std::vector<CommentDigest>& dige
 // `videos` most played first; the callout names a like rate far above the median.
 std::optional<EfficiencyCallout> efficiencyCallout(const std::vector<ReportVideo>& videos);
 
-Json toJson(const ReportStats& stats);
 Json toJson(const ReportVideo& video);
 Json toJson(const LanguageCount& language);
 Json toJson(const EfficiencyCallout& callout);

@@ -60,24 +60,23 @@ double digestPromptUnits(int comments, double commentLength, double caption) {
 }
 
 double briefPromptUnits(const EstimateInput& input, double caption, double themes, double quote) {
-  std::vector<VideoRecord> videos;
-  std::vector<CommentDigest> digests;
+  ResearchSample sample;
+  sample.country = input.country;
+  sample.keyword = input.keyword;
+  sample.dataMode = dataModeOf(input.sourceId);
   for (int i = 0; i < input.videoCount; ++i) {
-    videos.push_back(sampleVideo(caption));
+    sample.videos.push_back(sampleVideo(caption));
     CommentDigest digest;
-    digest.videoId = videos.back().id;
+    digest.videoId = sample.videos.back().id;
     digest.captionLanguage = "mixed";
     digest.hook = filler(quote);
     for (int t = 0; t < static_cast<int>(themes); ++t) {
       digest.commentThemes.push_back(CommentTheme{filler(8), 5, filler(quote), Json::object()});
       digest.obstacles.push_back(filler(8));
     }
-    digests.push_back(std::move(digest));
+    sample.digests.push_back(std::move(digest));
   }
-  const std::string dataMode = dataModeOf(input.sourceId);
-  return static_cast<double>(
-      utf16Length(briefSystemPrompt(dataMode)) +
-      utf16Length(briefUserMessage(input.country, input.keyword, videos, {}, digests, false, {}, dataMode)));
+  return static_cast<double>(utf16Length(briefSystemPrompt(sample.dataMode)) + utf16Length(briefUserMessage(sample)));
 }
 
 int keptTerms(const WordPack& pack) {
