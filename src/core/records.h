@@ -1,15 +1,18 @@
 #pragma once
 // The research records every part of the product passes around. Each record
-// serialises with its members in the documented order, leaves absent
-// optionals out, and keeps members it does not know (`extra`) so that a
-// stored session read back and written again is unchanged.
+// lists its JSON members once, in `fields`, in the documented order; from it
+// the record is written (absent optionals left out) and read, and the members
+// it does not know are kept (`extra`) so that a stored session read back and
+// written again is unchanged.
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
 #include "core/json.h"
+#include "core/json_fields.h"
 
 namespace zindra {
 
@@ -32,6 +35,21 @@ struct VideoRecord {
   std::optional<std::string> url;
   std::string matchedKeyword;
   Json extra = Json::object();
+
+  static constexpr std::tuple fields{
+      Field{"id", &VideoRecord::id},
+      Field{"title", &VideoRecord::title},
+      Field{"caption", &VideoRecord::caption},
+      Field{"author", &VideoRecord::author},
+      Field{"authorId", &VideoRecord::authorId},
+      Field{"playCount", &VideoRecord::playCount},
+      Field{"likeCount", &VideoRecord::likeCount},
+      Field{"commentCount", &VideoRecord::commentCount},
+      Field{"shareCount", &VideoRecord::shareCount},
+      Field{"createTime", &VideoRecord::createTime},
+      Field{"url", &VideoRecord::url},
+      Field{"matchedKeyword", &VideoRecord::matchedKeyword},
+  };
 };
 
 struct CommentRecord {
@@ -42,6 +60,15 @@ struct CommentRecord {
   bool isPinned = false;
   bool authorLiked = false;
   Json extra = Json::object();
+
+  static constexpr std::tuple fields{
+      Field{"id", &CommentRecord::id},
+      Field{"videoId", &CommentRecord::videoId},
+      Field{"text", &CommentRecord::text},
+      Field{"likeCount", &CommentRecord::likeCount},
+      Field{"isPinned", &CommentRecord::isPinned},
+      Field{"authorLiked", &CommentRecord::authorLiked},
+  };
 };
 
 // A page cursor: a number, a text, or absent.
@@ -59,6 +86,13 @@ struct WordPackTerm {
   bool kept = true;
   std::optional<std::string> droppedReason;
   Json extra = Json::object();
+
+  static constexpr std::tuple fields{
+      Field{"term", &WordPackTerm::term},
+      Field{"lang", &WordPackTerm::lang},
+      Field{"kept", &WordPackTerm::kept},  // absent reads as false
+      Field{"droppedReason", &WordPackTerm::droppedReason},
+  };
 };
 
 struct WordPack {
@@ -66,6 +100,12 @@ struct WordPack {
   std::string country;
   std::vector<WordPackTerm> terms;
   Json extra = Json::object();
+
+  static constexpr std::tuple fields{
+      Field{"input", &WordPack::input},
+      Field{"country", &WordPack::country},
+      Field{"terms", &WordPack::terms},
+  };
 };
 
 struct CommentTheme {
@@ -73,6 +113,12 @@ struct CommentTheme {
   double count = 1;
   std::string quote;
   Json extra = Json::object();
+
+  static constexpr std::tuple fields{
+      Field{"theme", &CommentTheme::theme},
+      Field{"count", &CommentTheme::count},
+      Field{"quote", &CommentTheme::quote},
+  };
 };
 
 struct CommentDigest {
@@ -82,6 +128,14 @@ struct CommentDigest {
   std::vector<CommentTheme> commentThemes;
   std::vector<std::string> obstacles;
   Json extra = Json::object();
+
+  static constexpr std::tuple fields{
+      Field{"videoId", &CommentDigest::videoId},
+      Field{"captionLanguage", &CommentDigest::captionLanguage},
+      Field{"hook", &CommentDigest::hook},
+      Field{"commentThemes", &CommentDigest::commentThemes},
+      Field{"obstacles", &CommentDigest::obstacles},
+  };
 };
 
 struct ObstacleItem {
@@ -92,6 +146,15 @@ struct ObstacleItem {
   std::string quote;
   std::string kind = "buy";  // "buy" or "content"
   Json extra = Json::object();
+
+  static constexpr std::tuple fields{
+      Field{"theme", &ObstacleItem::theme},
+      Field{"videoHits", &ObstacleItem::videoHits},
+      Field{"videoTotal", &ObstacleItem::videoTotal},
+      Field{"commentCount", &ObstacleItem::commentCount},
+      Field{"quote", &ObstacleItem::quote},
+      Field{"kind", &ObstacleItem::kind},  // absent reads as empty
+  };
 };
 
 struct AngleItem {
@@ -100,6 +163,13 @@ struct AngleItem {
   std::string evidence;
   std::string quote;
   Json extra = Json::object();
+
+  static constexpr std::tuple fields{
+      Field{"title", &AngleItem::title},
+      Field{"do", &AngleItem::doText},
+      Field{"evidence", &AngleItem::evidence},
+      Field{"quote", &AngleItem::quote},
+  };
 };
 
 struct Brief {
@@ -121,12 +191,34 @@ struct Brief {
   // written back without the later members unless they were filled in.
   bool hasStructuredMembers = true;
   Json extra = Json::object();
+
+  static constexpr std::tuple fields{
+      Field{"incomplete", &Brief::incomplete},
+      Field{"gaps", &Brief::gaps},
+      Field{"heat", &Brief::heat},
+      Field{"whyHit", &Brief::whyHit},
+      Field{"commentCross", &Brief::commentCross},
+      Field{"angles", &Brief::angles},
+      Field{"markdown", &Brief::markdown},
+      Field{"sortRule", &Brief::sortRule},
+      Field{"verdict", &Brief::verdict, &Brief::hasStructuredMembers},
+      Field{"heatHeadline", &Brief::heatHeadline, &Brief::hasStructuredMembers},
+      Field{"whyHitHeadline", &Brief::whyHitHeadline, &Brief::hasStructuredMembers},
+      Field{"whyHitPoints", &Brief::whyHitPoints, &Brief::hasStructuredMembers},
+      Field{"obstacles", &Brief::obstacles, &Brief::hasStructuredMembers},
+      Field{"angleItems", &Brief::angleItems, &Brief::hasStructuredMembers},
+  };
 };
 
 struct SessionMessage {
   std::string role;  // "assistant" or "user"
   std::string content;
   Json extra = Json::object();
+
+  static constexpr std::tuple fields{
+      Field{"role", &SessionMessage::role},
+      Field{"content", &SessionMessage::content},
+  };
 };
 
 // Video id -> that video's kept comments, best first, in sample order.
@@ -152,6 +244,23 @@ struct ResearchSession {
   std::optional<Json> coverage;    // what the search and comment steps reached
   std::optional<Json> runCost;     // calls, tokens, time and price, with the estimate
   Json extra = Json::object();
+
+  static constexpr std::tuple fields{
+      Field{"id", &ResearchSession::id},
+      Field{"country", &ResearchSession::country},
+      Field{"keyword", &ResearchSession::keyword},
+      Field{"wordPack", &ResearchSession::wordPack},
+      Field{"videos", &ResearchSession::videos},
+      Field{"commentsByVideo", &ResearchSession::commentsByVideo},
+      Field{"digests", &ResearchSession::digests},
+      Field{"brief", &ResearchSession::brief},
+      Field{"messages", &ResearchSession::messages},
+      Field{"dataMode", &ResearchSession::dataMode},
+      Field{"sourceId", &ResearchSession::sourceId},
+      Field{"quoteCheck", &ResearchSession::quoteCheck},
+      Field{"coverage", &ResearchSession::coverage},
+      Field{"runCost", &ResearchSession::runCost},
+  };
 };
 
 struct ProgressEvent {
@@ -159,12 +268,19 @@ struct ProgressEvent {
   std::string message;
   std::optional<int> current;
   std::optional<int> total;
+
+  static constexpr std::tuple fields{
+      Field{"phase", &ProgressEvent::phase},
+      Field{"message", &ProgressEvent::message},
+      Field{"current", &ProgressEvent::current},
+      Field{"total", &ProgressEvent::total},
+  };
 };
 
 using ProgressFn = std::function<void(const ProgressEvent&)>;
 
-// JSON conversion. Readers are lenient: a member of the wrong type reads as
-// its default.
+// JSON conversion through each record's `fields` (see core/json_fields.h).
+// Readers are lenient: a member of the wrong type reads as its default.
 Json toJson(const VideoRecord& v);
 Json toJson(const CommentRecord& c);
 Json toJson(const WordPackTerm& t);
@@ -177,19 +293,8 @@ Json toJson(const Brief& b);
 Json toJson(const SessionMessage& m);
 Json toJson(const ResearchSession& s);
 Json toJson(const ProgressEvent& e);
-Json toJson(const CommentsByVideo& all);
 
-VideoRecord videoFromJson(const Json& j);
-CommentRecord commentFromJson(const Json& j);
-WordPackTerm wordPackTermFromJson(const Json& j);
 WordPack wordPackFromJson(const Json& j);
-CommentTheme commentThemeFromJson(const Json& j);
-CommentDigest digestFromJson(const Json& j);
-ObstacleItem obstacleFromJson(const Json& j);
-AngleItem angleFromJson(const Json& j);
-Brief briefFromJson(const Json& j);
-SessionMessage messageFromJson(const Json& j);
 ResearchSession sessionFromJson(const Json& j);
-CommentsByVideo commentsByVideoFromJson(const Json& j);
 
 }  // namespace zindra

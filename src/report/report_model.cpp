@@ -11,18 +11,6 @@ namespace zindra {
 
 namespace {
 
-ReportStats statsOf(const ResearchSession& session) {
-  ReportStats stats;
-  for (const VideoRecord& video : session.videos) {
-    stats.plays += video.playCount;
-    stats.likes += video.likeCount;
-    stats.commentsListed += video.commentCount;
-  }
-  stats.commentsPulled = static_cast<double>(totalComments(session.commentsByVideo));
-  stats.videoCount = static_cast<double>(session.videos.size());
-  return stats;
-}
-
 ReportVideo reportVideoOf(const VideoRecord& video) {
   ReportVideo out;
   out.id = video.id;
@@ -83,8 +71,8 @@ ReportModel buildReportModel(const ResearchSession& session) {
   model.incomplete = brief.incomplete;
   model.gaps = brief.gaps;
   model.sortRule = brief.sortRule;
-  model.stats = statsOf(session);
-  const double defaultTotal = session.videos.empty() ? 10 : static_cast<double>(session.videos.size());
+  model.stats = sampleTotalsOf(session.videos, session.commentsByVideo);
+  const double defaultTotal = model.stats.defaultVideoTotal();
 
   std::vector<AngleItem> angleSource = brief.angleItems.empty() ? parseAngleText(brief.angles) : brief.angleItems;
   std::vector<ObstacleItem> items =
@@ -130,54 +118,9 @@ ReportModel buildReportModel(const ResearchSession& session) {
   return model;
 }
 
-Json toJson(const ReportStats& stats) {
-  Json j = Json::object();
-  j["plays"] = jsNumber(stats.plays);
-  j["likes"] = jsNumber(stats.likes);
-  j["commentsListed"] = jsNumber(stats.commentsListed);
-  j["commentsPulled"] = jsNumber(stats.commentsPulled);
-  j["videoCount"] = jsNumber(stats.videoCount);
-  return j;
-}
-
-Json toJson(const ReportVideo& video) {
-  Json j = Json::object();
-  j["id"] = video.id;
-  j["title"] = video.title;
-  j["playCount"] = jsNumber(video.playCount);
-  j["likeCount"] = jsNumber(video.likeCount);
-  j["commentCount"] = jsNumber(video.commentCount);
-  j["likeRate"] = jsNumber(video.likeRate);
-  if (video.url) j["url"] = *video.url;
-  return j;
-}
-
-Json toJson(const LanguageCount& language) {
-  Json j = Json::object();
-  j["key"] = language.key;
-  j["label"] = language.label;
-  j["count"] = jsNumber(language.count);
-  return j;
-}
-
-Json toJson(const EfficiencyCallout& callout) {
-  Json j = Json::object();
-  j["title"] = callout.title;
-  j["likeRate"] = jsNumber(callout.likeRate);
-  j["playCount"] = jsNumber(callout.playCount);
-  return j;
-}
-
-namespace {
-
-template <typename T>
-Json listJson(const std::vector<T>& items) {
-  Json list = Json::array();
-  for (const T& item : items) list.push_back(toJson(item));
-  return list;
-}
-
-}  // namespace
+Json toJson(const ReportVideo& video) { return writeFields(video); }
+Json toJson(const LanguageCount& language) { return writeFields(language); }
+Json toJson(const EfficiencyCallout& callout) { return writeFields(callout); }
 
 Json toJson(const ReportModel& model) {
   Json j = Json::object();
@@ -189,14 +132,14 @@ Json toJson(const ReportModel& model) {
   j["verdict"] = model.verdict;
   j["heatHeadline"] = model.heatHeadline;
   j["heatNote"] = model.heatNote;
-  j["stats"] = toJson(model.stats);
+  j["stats"] = jsonOf(model.stats);
   j["whyHitHeadline"] = model.whyHitHeadline;
   j["whyHitPoints"] = model.whyHitPoints;
-  j["languages"] = listJson(model.languages);
-  j["obstacles"] = listJson(model.obstacles);
-  j["contentWants"] = listJson(model.contentWants);
-  j["angles"] = listJson(model.angles);
-  j["videos"] = listJson(model.videos);
+  j["languages"] = jsonOf(model.languages);
+  j["obstacles"] = jsonOf(model.obstacles);
+  j["contentWants"] = jsonOf(model.contentWants);
+  j["angles"] = jsonOf(model.angles);
+  j["videos"] = jsonOf(model.videos);
   if (model.efficiency) j["efficiency"] = toJson(*model.efficiency);
   j["demo"] = model.demo;
   j["quoteCheck"] = toJson(model.quoteCheck);

@@ -6,23 +6,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/json.h"
+#include "core/json_fields.h"
 #include "core/records.h"
 #include "research/coverage.h"
 #include "research/quote_check.h"
+#include "research/research_sample.h"
 #include "research/run_cost.h"
 
 namespace zindra {
-
-struct ReportStats {
-  double plays = 0;
-  double likes = 0;
-  double commentsListed = 0;
-  double commentsPulled = 0;
-  double videoCount = 0;
-};
 
 struct ReportVideo {
   std::string id;
@@ -32,18 +27,40 @@ struct ReportVideo {
   double commentCount = 0;
   double likeRate = 0;
   std::optional<std::string> url{};  // the video's share address, when it has one
+
+  static constexpr std::tuple fields{
+      Field{"id", &ReportVideo::id},
+      Field{"title", &ReportVideo::title},
+      Field{"playCount", &ReportVideo::playCount},
+      Field{"likeCount", &ReportVideo::likeCount},
+      Field{"commentCount", &ReportVideo::commentCount},
+      Field{"likeRate", &ReportVideo::likeRate},
+      Field{"url", &ReportVideo::url},
+  };
 };
 
 struct LanguageCount {
   std::string key;
   std::string label;
   double count = 0;
+
+  static constexpr std::tuple fields{
+      Field{"key", &LanguageCount::key},
+      Field{"label", &LanguageCount::label},
+      Field{"count", &LanguageCount::count},
+  };
 };
 
 struct EfficiencyCallout {
   std::string title;
   double likeRate = 0;
   double playCount = 0;
+
+  static constexpr std::tuple fields{
+      Field{"title", &EfficiencyCallout::title},
+      Field{"likeRate", &EfficiencyCallout::likeRate},
+      Field{"playCount", &EfficiencyCallout::playCount},
+  };
 };
 
 struct ReportModel {
@@ -55,7 +72,7 @@ struct ReportModel {
   std::string verdict;
   std::string heatHeadline;
   std::string heatNote;
-  ReportStats stats;
+  SampleTotals stats;
   std::string whyHitHeadline;
   std::vector<std::string> whyHitPoints;
   std::vector<LanguageCount> languages;
@@ -87,7 +104,6 @@ std::vector<LanguageCount> languageCounts(const std::vector<CommentDigest>& dige
 // `videos` most played first; the callout names a like rate far above the median.
 std::optional<EfficiencyCallout> efficiencyCallout(const std::vector<ReportVideo>& videos);
 
-Json toJson(const ReportStats& stats);
 Json toJson(const ReportVideo& video);
 Json toJson(const LanguageCount& language);
 Json toJson(const EfficiencyCallout& callout);

@@ -34,24 +34,6 @@ const char* const demoNotice =
 
 namespace {
 
-struct SampleTotals {
-  double plays = 0;
-  double likes = 0;
-  double commentsListed = 0;
-  double commentsPulled = 0;
-};
-
-SampleTotals totalsOf(const std::vector<VideoRecord>& videos, const CommentsByVideo& commentsByVideo) {
-  SampleTotals totals;
-  for (const auto& video : videos) {
-    totals.plays += video.playCount;
-    totals.likes += video.likeCount;
-    totals.commentsListed += video.commentCount;
-  }
-  totals.commentsPulled = static_cast<double>(totalComments(commentsByVideo));
-  return totals;
-}
-
 // A text member as the brain wrote it; any other type counts as absent.
 std::optional<std::string> presentText(const Json& answer, const char* key) {
   const Json& value = memberOrNull(answer, key);
@@ -78,8 +60,8 @@ std::vector<std::string> whyPointsOf(const Json& points) {
   return kept;
 }
 
-std::string sampleLineOf(const std::vector<VideoRecord>& videos, const SampleTotals& totals) {
-  if (videos.empty()) return {};
+std::string sampleLineOf(const SampleTotals& totals) {
+  if (totals.videoCount == 0) return {};
   return "样本合计：播放 " + formatCount(totals.plays) + " · 点赞 " + formatCount(totals.likes) + " · 视频评 " +
          formatCount(totals.commentsListed) + "（交叉用已拉 " + formatCount(totals.commentsPulled) + " 条）。";
 }
@@ -92,20 +74,17 @@ std::string briefSystemPrompt(const std::string& dataMode) {
   return prompt;
 }
 
-std::string briefUserMessage(const std::string& country, const std::string& keyword,
-                             const std::vector<VideoRecord>& videos, const CommentsByVideo& commentsByVideo,
-                             const std::vector<CommentDigest>& digests, bool incomplete,
-                             const std::vector<std::string>& gaps, const std::string& dataMode) {
-  const SampleTotals totals = totalsOf(videos, commentsByVideo);
+std::string briefUserMessage(const ResearchSample& sample) {
+  const SampleTotals totals = sampleTotalsOf(sample.videos, sample.commentsByVideo);
   Json message = Json::object();
-  message["country"] = country;
-  message["countryLabel"] = countryLabelOf(country);
-  message["keyword"] = keyword;
+  message["country"] = sample.country;
+  message["countryLabel"] = countryLabelOf(sample.country);
+  message["keyword"] = sample.keyword;
   message["sortRule"] = sortRuleText;
-  message["incomplete"] = incomplete;
-  message["gaps"] = gaps;
-  message["dataMode"] = dataMode.empty() ? "live" : dataMode;
-  message["videoCount"] = videos.size();
+  message["incomplete"] = sample.incomplete();
+  message["gaps"] = sample.gaps;
+  message["dataMode"] = sample.dataMode.empty() ? "live" : sample.dataMode;
+  message["videoCount"] = sample.videos.size();
   message["commentTotal"] = jsNumber(totals.commentsPulled);
 
   Json sampleTotals = Json::object();
@@ -116,8 +95,8 @@ std::string briefUserMessage(const std::string& country, const std::string& keyw
   message["sampleTotals"] = std::move(sampleTotals);
 
   Json videoList = Json::array();
-  for (const auto& video : videos) {
-    const auto* comments = commentsOf(commentsByVideo, video.id);
+  for (const auto& video : sample.videos) {
+    const auto* comments = commentsOf(sample.commentsByVideo, video.id);
     Json entry = Json::object();
     entry["id"] = video.id;
     entry["title"] = video.title;
@@ -132,7 +111,7 @@ std::string briefUserMessage(const std::string& country, const std::string& keyw
   message["videos"] = std::move(videoList);
 
   Json digestList = Json::array();
-  for (const auto& digest : digests) digestList.push_back(toJson(digest));
+  for (const auto& digest : sample.digests) digestList.push_back(toJson(digest));
   message["digests"] = std::move(digestList);
   return prettyJson(message);
 }
@@ -174,17 +153,16 @@ std::vector<ObstacleItem> normaliseObstacles(const Json& obstacles, double defau
 
 namespace {
 
-Brief briefFromAnswer(const Json& answer, const std::string& country, const std::string& keyword,
-                      const std::vector<VideoRecord>& videos, const CommentsByVideo& commentsByVideo,
-                      bool incomplete, const std::vector<std::string>& gaps, const std::string& dataMode) {
-  const double defaultTotal = videos.empty() ? 10 : static_cast<double>(videos.size());
+Brief briefFromAnswer(const Json& answer, const ResearchSample& sample, bool incomplete) {
+  const SampleTotals totals = sampleTotalsOf(sample.videos, sample.commentsByVideo);
+  const double defaultTotal = totals.defaultVideoTotal();
   std::vector<AngleItem> angleList = normaliseAngles(memberOrNull(answer, "angles"));
   std::vector<ObstacleItem> obstacleList = normaliseObstacles(memberOrNull(answer, "obstacles"), defaultTotal);
   const Json& whyHitPoints = memberOrNull(answer, "whyHitPoints");
 
   Brief brief;
   brief.incomplete = incomplete;
-  brief.gaps = gaps;
+  brief.gaps = sample.gaps;
   brief.heat = presentText(answer, "heat").value_or("样本不足，无法判断热度。");
   if (auto whyHit = presentText(answer, "whyHit")) {
     brief.whyHit = *whyHit;
@@ -211,14 +189,14 @@ Brief briefFromAnswer(const Json& answer, const std::string& country, const std:
   brief.sortRule = sortRuleText;
 
   BriefDocument document;
-  document.keyword = keyword;
-  document.country = country;
+  document.keyword = sample.keyword;
+  document.country = sample.country;
   document.incomplete = incomplete;
-  document.gaps = gaps;
-  document.demo = dataMode == "demo";
+  document.gaps = sample.gaps;
+  document.demo = sample.dataMode == "demo";
   document.verdict = brief.verdict;
   document.heatHeadline = brief.heatHeadline;
-  document.sampleLine = sampleLineOf(videos, totalsOf(videos, commentsByVideo));
+  document.sampleLine = sampleLineOf(totals);
   document.heat = brief.heat;
   document.whyHitHeadline = brief.whyHitHeadline;
   document.whyHit = brief.whyHit;
@@ -230,22 +208,13 @@ Brief briefFromAnswer(const Json& answer, const std::string& country, const std:
 
 }  // namespace
 
-Brief writeBrief(Brain& brain, const std::string& country, const std::string& keyword,
-                 const std::vector<VideoRecord>& videos, const CommentsByVideo& commentsByVideo,
-                 const std::vector<CommentDigest>& digests, bool incomplete, const std::vector<std::string>& gaps,
-                 const std::string& dataMode, Signal signal) {
-  const std::string answerText =
-      brain.complete(briefSystemPrompt(dataMode),
-                     briefUserMessage(country, keyword, videos, commentsByVideo, digests, incomplete, gaps, dataMode),
-                     signal);
-  return briefFromAnswer(extractJsonObject(answerText), country, keyword, videos, commentsByVideo, incomplete, gaps,
-                         dataMode);
+Brief writeBrief(Brain& brain, const ResearchSample& sample, Signal signal) {
+  const std::string answerText = brain.complete(briefSystemPrompt(sample.dataMode), briefUserMessage(sample), signal);
+  return briefFromAnswer(extractJsonObject(answerText), sample, sample.incomplete());
 }
 
-Brief dataOnlyBrief(const std::string& verdict, const std::string& country, const std::string& keyword,
-                    const std::vector<VideoRecord>& videos, const CommentsByVideo& commentsByVideo,
-                    const std::vector<std::string>& gaps, const std::string& dataMode) {
-  return briefFromAnswer(Json{{"verdict", verdict}}, country, keyword, videos, commentsByVideo, true, gaps, dataMode);
+Brief dataOnlyBrief(const std::string& verdict, const ResearchSample& sample) {
+  return briefFromAnswer(Json{{"verdict", verdict}}, sample, true);
 }
 
 }  // namespace zindra

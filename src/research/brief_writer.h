@@ -8,6 +8,7 @@
 #include "core/brain.h"
 #include "core/json.h"
 #include "core/records.h"
+#include "research/research_sample.h"
 
 namespace zindra {
 
@@ -15,17 +16,12 @@ extern const std::string briefPrompt;
 extern const char* const demoBriefRule;
 extern const char* const demoNotice;
 
-Brief writeBrief(Brain& brain, const std::string& country, const std::string& keyword,
-                 const std::vector<VideoRecord>& videos, const CommentsByVideo& commentsByVideo,
-                 const std::vector<CommentDigest>& digests, bool incomplete, const std::vector<std::string>& gaps,
-                 const std::string& dataMode, Signal signal);
+Brief writeBrief(Brain& brain, const ResearchSample& sample, Signal signal);
 
 // A brief composed without the brain, for a run that was stopped or whose
-// brain gave out: the sample line and totals from what was gathered, the
-// gaps, and `verdict` saying why nothing more is there.
-Brief dataOnlyBrief(const std::string& verdict, const std::string& country, const std::string& keyword,
-                    const std::vector<VideoRecord>& videos, const CommentsByVideo& commentsByVideo,
-                    const std::vector<std::string>& gaps, const std::string& dataMode);
+// brain gave out: always incomplete, the sample line and totals from what was
+// gathered, the gaps, and `verdict` saying why nothing more is there.
+Brief dataOnlyBrief(const std::string& verdict, const ResearchSample& sample);
 
 std::string renderAngles(const std::vector<AngleItem>& angles);
 std::string renderObstacles(const std::vector<ObstacleItem>& obstacles);
@@ -58,10 +54,7 @@ std::string extractEvidence(std::string_view text);
 // The system prompt for a brief: the demo rule is appended for demo data.
 std::string briefSystemPrompt(const std::string& dataMode);
 // The pretty JSON that carries the sample to the brain.
-std::string briefUserMessage(const std::string& country, const std::string& keyword,
-                             const std::vector<VideoRecord>& videos, const CommentsByVideo& commentsByVideo,
-                             const std::vector<CommentDigest>& digests, bool incomplete,
-                             const std::vector<std::string>& gaps, const std::string& dataMode);
+std::string briefUserMessage(const ResearchSample& sample);
 // A theme read back from a model's text (a brief's lines, the report's tally)
 // that asks for the next video or its content rather than blocking a
 // purchase: it mentions 安装, 下一条, 想看 or 内容. Wider than the demo brain's

@@ -39,37 +39,34 @@ const char* const brainGoneGap = "模型两次没有回应，之后的步骤改�
 // The last step: the brain's brief, or, after a stop or once the brain has
 // stopped answering, one composed from the gathered data alone. The brain
 // call carries the run's signal, so a stop during it ends it at once.
-Brief finalBrief(GuardedBrain& brain, const std::string& country, const std::string& keyword,
-                 const std::vector<VideoRecord>& videos, const CommentsByVideo& commentsByVideo,
-                 const std::vector<CommentDigest>& digests, std::vector<std::string>& gaps, bool stopped,
-                 const std::string& dataMode, Signal signal) {
-  if (brain.gaveUp()) gaps.push_back(brainGoneGap);
-  if (stopped) return dataOnlyBrief(stoppedVerdict, country, keyword, videos, commentsByVideo, gaps, dataMode);
+Brief finalBrief(GuardedBrain& brain, ResearchSample& sample, bool stopped, Signal signal) {
+  if (brain.gaveUp()) sample.gaps.push_back(brainGoneGap);
+  if (stopped) return dataOnlyBrief(stoppedVerdict, sample);
   try {
-    return writeBrief(brain, country, keyword, videos, commentsByVideo, digests, !gaps.empty(), gaps, dataMode,
-                      signal);
+    return writeBrief(brain, sample, signal);
   } catch (const std::exception& error) {
     if (isAbort(error)) {
-      gaps.push_back("写 brief 时停止");
-      return dataOnlyBrief(stoppedVerdict, country, keyword, videos, commentsByVideo, gaps, dataMode);
+      sample.gaps.push_back("写 brief 时停止");
+      return dataOnlyBrief(stoppedVerdict, sample);
     }
     if (!isUnavailableFailure(error)) throw;
-    if (!brain.gaveUp()) gaps.push_back("模型没写成 brief");
-    return dataOnlyBrief(brainGoneVerdict, country, keyword, videos, commentsByVideo, gaps, dataMode);
+    if (!brain.gaveUp()) sample.gaps.push_back("模型没写成 brief");
+    return dataOnlyBrief(brainGoneVerdict, sample);
   }
 }
 
 // The steps of a run over the metered brain and source.
 ResearchSession runSteps(const ResearchOptions& options, Brain& meteredBrain, VideoSource& source,
                          RunCoverage& coverage) {
-  // Records and sources carry the code.
-  const std::string country = countryCode(options.country);
-  const std::string& keyword = options.keyword;
   Signal signal = options.signal;
   const std::string sourceId = source.id();
   GuardedBrain brain(meteredBrain);
   bool stopped = false;
-  std::vector<std::string> gaps;
+  ResearchSample sample;
+  sample.country = countryCode(options.country);  // records and sources carry the code
+  sample.keyword = options.keyword;
+  sample.dataMode = dataModeOf(sourceId);
+  std::vector<std::string>& gaps = sample.gaps;
 
   WordPack pack;
   if (options.wordPack) {
@@ -77,22 +74,22 @@ ResearchSession runSteps(const ResearchOptions& options, Brain& meteredBrain, Vi
   } else {
     reportProgress(options.onProgress, "expand", "正在扩词");
     try {
-      pack = expandWordPack(keyword, options.country, brain, signal);
+      pack = expandWordPack(sample.keyword, options.country, brain, signal);
     } catch (const std::exception& error) {
-      pack = simpleWordPack(keyword, options.country);
+      pack = simpleWordPack(sample.keyword, options.country);
       if (isAbort(error)) {
         gaps.push_back("扩词中途停止");
         gaps.push_back("还没搜到视频");
-        return briefWithoutVideos(country, keyword, pack, gaps, sourceId);
+        return briefWithoutVideos(sample.country, sample.keyword, pack, gaps, sourceId);
       }
       gaps.push_back("扩词模型失败，已用简版词包");
     }
   }
 
-  std::vector<VideoRecord> videos;
+  std::vector<VideoRecord>& videos = sample.videos;
   try {
     checkAborted(signal);
-    auto found = searchSample(source, pack, country, options.videoCount, signal, options.onProgress, &coverage);
+    auto found = searchSample(source, pack, sample.country, options.videoCount, signal, options.onProgress, &coverage);
     videos = std::move(found.videos);
     pack = std::move(found.wordPack);
   } catch (const std::exception& error) {
@@ -104,10 +101,11 @@ ResearchSession runSteps(const ResearchOptions& options, Brain& meteredBrain, Vi
   if (videos.empty()) {
     if (!stopped) throw ZindraError("no_videos", noVideosMessage(options.country, sourceId));
     gaps.push_back("还没搜到视频");
-    return briefWithoutVideos(country, keyword, pack, gaps, sourceId);
+    return briefWithoutVideos(sample.country, sample.keyword, pack, gaps, sourceId);
   }
 
   auto comments = collectComments(source, videos, options.commentsPerVideo, signal, options.onProgress, &coverage);
+  sample.commentsByVideo = std::move(comments.commentsByVideo);
   const bool raisedAfterComments = signal && signal->fired();
   if (!comments.pending.empty() || raisedAfterComments) {
     stopped = stopped || raisedAfterComments;
@@ -115,20 +113,19 @@ ResearchSession runSteps(const ResearchOptions& options, Brain& meteredBrain, Vi
                    " 条评论");
   }
 
-  std::vector<CommentDigest> digests;
   const int total = static_cast<int>(videos.size());
   for (int i = 0; i < total; ++i) {
     const VideoRecord& video = videos[i];
-    const auto* videoComments = commentsOf(comments.commentsByVideo, video.id);
+    const auto* videoComments = commentsOf(sample.commentsByVideo, video.id);
     if (!videoComments) continue;
     try {
       checkAborted(signal);
       reportProgress(options.onProgress, "digest",
                      "正在写第 " + std::to_string(i + 1) + "/" + std::to_string(total) + " 条视频的评论摘要", i + 1,
                      total);
-      digests.push_back(digestComments(brain, video, *videoComments, signal));
+      sample.digests.push_back(digestComments(brain, video, *videoComments, signal));
     } catch (const std::exception& error) {
-      digests.push_back(fallbackDigest(video, *videoComments));
+      sample.digests.push_back(fallbackDigest(video, *videoComments));
       if (isAbort(error)) {
         stopped = true;
         gaps.push_back("摘要中途停止，部分用了简版摘要");
@@ -138,11 +135,8 @@ ResearchSession runSteps(const ResearchOptions& options, Brain& meteredBrain, Vi
   }
 
   reportProgress(options.onProgress, "brief", stopped ? "正在用不完整数据写 brief" : "正在交叉评论写 brief");
-  const std::string dataMode = dataModeOf(sourceId);
-  Brief brief =
-      finalBrief(brain, country, keyword, videos, comments.commentsByVideo, digests, gaps, stopped, dataMode, signal);
-  return assembleSession(country, keyword, std::move(pack), std::move(videos), std::move(comments.commentsByVideo),
-                         std::move(digests), std::move(brief), dataMode, sourceId);
+  Brief brief = finalBrief(brain, sample, stopped, signal);
+  return assembleSession(std::move(sample), std::move(pack), std::move(brief), sourceId);
 }
 
 }  // namespace
@@ -169,26 +163,27 @@ ResearchSession runResearch(const ResearchOptions& options) {
 
 ResearchSession briefWithoutVideos(const std::string& country, const std::string& keyword, const WordPack& wordPack,
                                    const std::vector<std::string>& gaps, const std::string& sourceId) {
-  const std::string dataMode = dataModeOf(sourceId);
-  Brief brief = dataOnlyBrief(stoppedVerdict, country, keyword, {}, {}, gaps, dataMode);
-  return assembleSession(country, keyword, wordPack, {}, {}, {}, std::move(brief), dataMode, sourceId);
+  ResearchSample sample;
+  sample.country = country;
+  sample.keyword = keyword;
+  sample.gaps = gaps;
+  sample.dataMode = dataModeOf(sourceId);
+  Brief brief = dataOnlyBrief(stoppedVerdict, sample);
+  return assembleSession(std::move(sample), wordPack, std::move(brief), sourceId);
 }
 
-ResearchSession assembleSession(const std::string& country, const std::string& keyword, WordPack wordPack,
-                                std::vector<VideoRecord> videos, CommentsByVideo commentsByVideo,
-                                std::vector<CommentDigest> digests, Brief brief, const std::string& dataMode,
-                                const std::string& sourceId) {
+ResearchSession assembleSession(ResearchSample sample, WordPack wordPack, Brief brief, const std::string& sourceId) {
   ResearchSession session;
   session.id = makeId("research");
-  session.country = country;
-  session.keyword = keyword;
+  session.country = std::move(sample.country);
+  session.keyword = std::move(sample.keyword);
   session.wordPack = std::move(wordPack);
-  session.videos = std::move(videos);
-  session.commentsByVideo = std::move(commentsByVideo);
-  session.digests = std::move(digests);
+  session.videos = std::move(sample.videos);
+  session.commentsByVideo = std::move(sample.commentsByVideo);
+  session.digests = std::move(sample.digests);
   session.messages.push_back(message("assistant", brief.markdown));
   session.brief = std::move(brief);
-  session.dataMode = dataMode;
+  session.dataMode = std::move(sample.dataMode);
   session.sourceId = sourceId;
   return session;
 }

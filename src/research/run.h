@@ -9,6 +9,7 @@
 #include "core/json.h"
 #include "core/records.h"
 #include "core/video_source.h"
+#include "research/research_sample.h"
 #include "research/run_cost.h"
 
 namespace zindra {
@@ -42,11 +43,9 @@ ResearchSession runResearch(const ResearchOptions& options);
 ResearchSession briefWithoutVideos(const std::string& country, const std::string& keyword, const WordPack& wordPack,
                                    const std::vector<std::string>& gaps, const std::string& sourceId);
 
-// A new session holding the given members and the brief as its first message.
-ResearchSession assembleSession(const std::string& country, const std::string& keyword, WordPack wordPack,
-                                std::vector<VideoRecord> videos, CommentsByVideo commentsByVideo,
-                                std::vector<CommentDigest> digests, Brief brief, const std::string& dataMode,
-                                const std::string& sourceId);
+// A new session holding the sample (its gaps are the brief's), the pack the
+// search used, and the brief as its first message.
+ResearchSession assembleSession(ResearchSample sample, WordPack wordPack, Brief brief, const std::string& sourceId);
 
 extern const char* const followUpPrompt;
 extern const char* const followUpDemoRule;

@@ -60,24 +60,23 @@ double digestPromptUnits(int comments, double commentLength, double caption) {
 }
 
 double briefPromptUnits(const EstimateInput& input, double caption, double themes, double quote) {
-  std::vector<VideoRecord> videos;
-  std::vector<CommentDigest> digests;
+  ResearchSample sample;
+  sample.country = input.country;
+  sample.keyword = input.keyword;
+  sample.dataMode = dataModeOf(input.sourceId);
   for (int i = 0; i < input.videoCount; ++i) {
-    videos.push_back(sampleVideo(caption));
+    sample.videos.push_back(sampleVideo(caption));
     CommentDigest digest;
-    digest.videoId = videos.back().id;
+    digest.videoId = sample.videos.back().id;
     digest.captionLanguage = "mixed";
     digest.hook = filler(quote);
     for (int t = 0; t < static_cast<int>(themes); ++t) {
       digest.commentThemes.push_back(CommentTheme{filler(8), 5, filler(quote), Json::object()});
       digest.obstacles.push_back(filler(8));
     }
-    digests.push_back(std::move(digest));
+    sample.digests.push_back(std::move(digest));
   }
-  const std::string dataMode = dataModeOf(input.sourceId);
-  return static_cast<double>(
-      utf16Length(briefSystemPrompt(dataMode)) +
-      utf16Length(briefUserMessage(input.country, input.keyword, videos, {}, digests, false, {}, dataMode)));
+  return static_cast<double>(utf16Length(briefSystemPrompt(sample.dataMode)) + utf16Length(briefUserMessage(sample)));
 }
 
 int keptTerms(const WordPack& pack) {
@@ -162,45 +161,8 @@ std::string estimateSummary(const RunEstimate& e) {
          costRange(e.dataCostLowUsd, e.dataCostHighUsd);
 }
 
-Json toJson(const RunEstimate& e) {
-  Json j = Json::object();
-  j["modelCalls"] = e.modelCalls;
-  j["searchCallsLow"] = e.searchCallsLow;
-  j["searchCallsHigh"] = e.searchCallsHigh;
-  j["commentPageCallsLow"] = e.commentPageCallsLow;
-  j["commentPageCallsHigh"] = e.commentPageCallsHigh;
-  j["promptTokensLow"] = jsNumber(e.promptTokensLow);
-  j["promptTokensHigh"] = jsNumber(e.promptTokensHigh);
-  j["completionTokensLow"] = jsNumber(e.completionTokensLow);
-  j["completionTokensHigh"] = jsNumber(e.completionTokensHigh);
-  if (e.modelCostLowUsd) j["modelCostLowUsd"] = jsNumber(*e.modelCostLowUsd);
-  if (e.modelCostHighUsd) j["modelCostHighUsd"] = jsNumber(*e.modelCostHighUsd);
-  if (e.dataCostLowUsd) j["dataCostLowUsd"] = jsNumber(*e.dataCostLowUsd);
-  if (e.dataCostHighUsd) j["dataCostHighUsd"] = jsNumber(*e.dataCostHighUsd);
-  return j;
-}
+Json toJson(const RunEstimate& e) { return writeFields(e); }
 
-RunEstimate estimateFromJson(const Json& json) {
-  auto optional = [&](const char* key) -> std::optional<double> {
-    const Json& value = memberOrNull(json, key);
-    if (value.is_number()) return value.get<double>();
-    return std::nullopt;
-  };
-  RunEstimate e;
-  e.modelCalls = static_cast<int>(numberOr(json, "modelCalls"));
-  e.searchCallsLow = static_cast<int>(numberOr(json, "searchCallsLow"));
-  e.searchCallsHigh = static_cast<int>(numberOr(json, "searchCallsHigh"));
-  e.commentPageCallsLow = static_cast<int>(numberOr(json, "commentPageCallsLow"));
-  e.commentPageCallsHigh = static_cast<int>(numberOr(json, "commentPageCallsHigh"));
-  e.promptTokensLow = numberOr(json, "promptTokensLow");
-  e.promptTokensHigh = numberOr(json, "promptTokensHigh");
-  e.completionTokensLow = numberOr(json, "completionTokensLow");
-  e.completionTokensHigh = numberOr(json, "completionTokensHigh");
-  e.modelCostLowUsd = optional("modelCostLowUsd");
-  e.modelCostHighUsd = optional("modelCostHighUsd");
-  e.dataCostLowUsd = optional("dataCostLowUsd");
-  e.dataCostHighUsd = optional("dataCostHighUsd");
-  return e;
-}
+RunEstimate estimateFromJson(const Json& json) { return readFields<RunEstimate>(json); }
 
 }  // namespace zindra

@@ -4,8 +4,10 @@
 // from the model's price and the sizes of the prompts it will be sent.
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "core/json.h"
+#include "core/json_fields.h"
 #include "core/records.h"
 
 namespace zindra {
@@ -51,6 +53,22 @@ struct RunEstimate {
   std::optional<double> modelCostHighUsd;
   std::optional<double> dataCostLowUsd;  // absent for a custom MCP server
   std::optional<double> dataCostHighUsd;
+
+  static constexpr std::tuple fields{
+      Field{"modelCalls", &RunEstimate::modelCalls},
+      Field{"searchCallsLow", &RunEstimate::searchCallsLow},
+      Field{"searchCallsHigh", &RunEstimate::searchCallsHigh},
+      Field{"commentPageCallsLow", &RunEstimate::commentPageCallsLow},
+      Field{"commentPageCallsHigh", &RunEstimate::commentPageCallsHigh},
+      Field{"promptTokensLow", &RunEstimate::promptTokensLow},
+      Field{"promptTokensHigh", &RunEstimate::promptTokensHigh},
+      Field{"completionTokensLow", &RunEstimate::completionTokensLow},
+      Field{"completionTokensHigh", &RunEstimate::completionTokensHigh},
+      Field{"modelCostLowUsd", &RunEstimate::modelCostLowUsd},
+      Field{"modelCostHighUsd", &RunEstimate::modelCostHighUsd},
+      Field{"dataCostLowUsd", &RunEstimate::dataCostLowUsd},
+      Field{"dataCostHighUsd", &RunEstimate::dataCostHighUsd},
+  };
 };
 
 RunEstimate estimateRun(const EstimateInput& input);

@@ -81,8 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   session.country = "MY";
   session.keyword = "风扇";
   session.videos = {sampleVideo()};
-  session.brief = zindra::writeBrief(brain, session.country, session.keyword, session.videos, {}, {}, false, {},
-                                     "live", nullptr);
+  session.brief = zindra::writeBrief(
+      brain, {.country = session.country, .keyword = session.keyword, .videos = session.videos, .dataMode = "live"},
+      nullptr);
   checkAngles(session.brief.angleItems);
   checkObstacles(session.brief.obstacles);
   require(session.brief.whyHitPoints.size() <= 4);

@@ -61,12 +61,18 @@ std::vector<CommentRecord> makeComments(const std::string& videoId, int count) {
 struct Sample {
   std::vector<VideoRecord> videos{makeVideo("v1", 1000000, 50000, 6000), makeVideo("v2", 234567, 1200, 1000)};
   CommentsByVideo comments{{"v1", makeComments("v1", 1200)}, {"v2", makeComments("v2", 600)}};
+
+  ResearchSample of(const std::string& dataMode) const {
+    return {.country = "MY", .keyword = "风扇", .videos = videos, .commentsByVideo = comments, .dataMode = dataMode};
+  }
 };
 
 Brief briefFor(const std::string& answer, const std::vector<VideoRecord>& videos = {},
                const CommentsByVideo& comments = {}, const std::string& dataMode = "live") {
   ScriptedBrain brain(answer);
-  return writeBrief(brain, "MY", "风扇", videos, comments, {}, false, {}, dataMode, nullptr);
+  return writeBrief(
+      brain, {.country = "MY", .keyword = "风扇", .videos = videos, .commentsByVideo = comments, .dataMode = dataMode},
+      nullptr);
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -100,11 +106,11 @@ TEST(BriefPrompt, HasSixteenLinesWithIndentedExampleAndDemoRule) {
 
   Sample sample;
   ScriptedBrain live("{}");
-  writeBrief(live, "MY", "风扇", sample.videos, sample.comments, {}, false, {}, "live", nullptr);
+  writeBrief(live, sample.of("live"), nullptr);
   EXPECT_EQ(live.system, briefPrompt);
 
   ScriptedBrain demo("{}");
-  const Brief brief = writeBrief(demo, "MY", "风扇", sample.videos, sample.comments, {}, false, {}, "demo", nullptr);
+  const Brief brief = writeBrief(demo, sample.of("demo"), nullptr);
   EXPECT_EQ(demo.system, std::string(briefPrompt) + "\n" + demoBriefRule);
   EXPECT_EQ(lines(demo.system).back(),
             "6. 这批视频和评论是产品内置演示样本，不是真 TikTok。verdict 必须点明「演示样本」，禁止写成真实市场结论。");
@@ -121,8 +127,10 @@ TEST(BriefUserMessage, CarriesTheSampleInDocumentedOrder) {
   digest.hook = "钩子";
   sample.videos.push_back(makeVideo("v3", 5, 1, 0));  // no kept comments
 
-  const Json message = Json::parse(
-      briefUserMessage("MY", "风扇", sample.videos, sample.comments, {digest}, true, {"缺口一"}, ""));
+  ResearchSample withGap = sample.of("");
+  withGap.digests = {digest};
+  withGap.gaps = {"缺口一"};
+  const Json message = Json::parse(briefUserMessage(withGap));
   std::vector<std::string> keys;
   for (const auto& [key, value] : message.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"country", "countryLabel", "keyword", "sortRule", "incomplete", "gaps",
@@ -149,8 +157,9 @@ TEST(BriefUserMessage, CarriesTheSampleInDocumentedOrder) {
   EXPECT_EQ(message["digests"][0]["hook"], "钩子");
 
   // Pretty JSON with non-ASCII text as it is.
-  const std::string text =
-      briefUserMessage("SG", "风扇", sample.videos, sample.comments, {}, false, {}, "demo");
+  ResearchSample singapore = sample.of("demo");
+  singapore.country = "SG";
+  const std::string text = briefUserMessage(singapore);
   EXPECT_TRUE(contains(text, "\n  \"countryLabel\": \"新加坡\",\n"));
   EXPECT_TRUE(contains(text, "\"dataMode\": \"demo\""));
 }
@@ -279,8 +288,9 @@ TEST(WriteBrief, DefaultsObstacleTotalsToTheNumberOfVideos) {
 }
 
 TEST(WriteBrief, PassesOnBrainAndAnswerFailures) {
+  const ResearchSample emptySample{.country = "MY", .keyword = "k", .dataMode = "live"};
   ScriptedBrain failing([]() -> std::string { throw ZindraError("brain_http", "模型服务出错"); });
-  EXPECT_THROW(writeBrief(failing, "MY", "k", {}, {}, {}, false, {}, "live", nullptr), ZindraError);
+  EXPECT_THROW(writeBrief(failing, emptySample, nullptr), ZindraError);
 
   try {
     briefFor("没有 JSON");
@@ -294,10 +304,10 @@ TEST(WriteBrief, PassesOnBrainAndAnswerFailures) {
   CancelToken token;
   token.fire();
   ScriptedBrain brain("{}");
-  EXPECT_THROW(writeBrief(brain, "MY", "k", {}, {}, {}, false, {}, "live", &token), AbortError);
+  EXPECT_THROW(writeBrief(brain, emptySample, &token), AbortError);
 
   CancelToken live;
-  writeBrief(brain, "MY", "k", {}, {}, {}, false, {}, "live", &live);
+  writeBrief(brain, emptySample, &live);
   EXPECT_EQ(brain.signal, &live);
 }
 
