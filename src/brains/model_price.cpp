@@ -65,7 +65,7 @@ std::string roundedDigits(const Decimal& number, int places) {
   if (dropped > number.digits.size()) return "0";
   std::string kept = number.digits.substr(0, number.digits.size() - dropped);
   bool roundUp = number.digits[number.digits.size() - dropped] >= '5';
-  if (kept.empty()) kept = "0";
+  if (kept.empty()) kept.push_back('0');
   if (roundUp) incrementDigits(kept);
   return kept;
 }

@@ -26,7 +26,14 @@ namespace {
 
 // ".NAME.tmp-": what the pending file's name starts with. Cut so that a name
 // near the system's length limit still leaves room for the suffix.
-std::string pendingPrefix(const fs::path& target) { return "." + target.filename().string().substr(0, 200) + ".tmp-"; }
+// Appended piece by piece: GCC 12 at -O2 misreads "." + name + ".tmp-" as an
+// overlapping copy and warns.
+std::string pendingPrefix(const fs::path& target) {
+  std::string prefix(1, '.');
+  prefix.append(target.filename().string(), 0, 200);
+  prefix.append(".tmp-");
+  return prefix;
+}
 
 // The half-written file beside the target. Until committed, leaving scope
 // closes and removes it, so a failed write leaves nothing behind.
