@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   nlohmann-json3-dev libicu-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcurl4-openssl-dev libsecret-1-dev libcpp-httplib-dev libbrotli-dev
+  libcurl4-openssl-dev libsecret-1-dev libcpp-httplib-dev libbrotli-dev libsqlite3-dev
   gnome-keyring dbus dbus-daemon
   libgtk-3-dev libwebkit2gtk-4.1-dev xvfb xauth fonts-noto-cjk fonts-noto-color-emoji
   xdotool xclip x11-utils

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/secret_redaction.h"
 #include "host/key_variables.h"
 #include "host/secret_store.h"
 
@@ -23,5 +24,16 @@ std::string storedKey(const std::string& secretName) {
   }
   return getSecret(secretName).value_or("");
 }
+
+std::vector<std::string> storedKeyValues() {
+  std::vector<std::string> values;
+  for (const KeySlot& slot : keySlots()) {
+    std::string value = storedKey(slot.secret);
+    if (!value.empty()) values.push_back(std::move(value));
+  }
+  return values;
+}
+
+std::string redactStoredKeys(std::string_view text) { return redactSecrets(text, storedKeyValues()); }
 
 }  // namespace zindra

@@ -8,6 +8,7 @@
 #include "core/http.h"
 #include "core/json.h"
 #include "core/regex.h"
+#include "core/secret_redaction.h"
 #include "core/text.h"
 
 using namespace zindra;
@@ -216,4 +217,22 @@ TEST(CancelToken, RunsCallbacksOnceAndForgetWaitsForARunningOne) {
   token.onFire([&] { ++late; });
   EXPECT_EQ(late, 1) << "a callback registered after firing runs at once";
   EXPECT_TRUE(token.waitFor(std::chrono::hours(1)));
+}
+
+TEST(RedactSecrets, MasksKnownValuesAndBearerTokens) {
+  const std::vector<std::string> secrets = {"sk-or-v1-abcdef123456", "tikhub-secret-value", "short"};
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"Invalid credentials: Bearer sk-or-v1-abcdef123456", "Invalid credentials: Bearer ***"},
+      {"key sk-or-v1-abcdef123456 and tikhub-secret-value twice tikhub-secret-value",
+       "key *** and *** twice ***"},
+      {"authorization: bearer unknown-token-xyz\" rest", "authorization: bearer ***\" rest"},
+      {"BEARER  tok1 then Bearer tok2", "BEARER  *** then Bearer ***"},
+      // A value below the masking length stays; ordinary text is untouched.
+      {"a short word, 运费太贵", "a short word, 运费太贵"},
+      {"ends with Bearer ", "ends with Bearer "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(redactSecrets(c.text, secrets), c.expected) << c.text;
 }
