@@ -5,18 +5,21 @@
 #include <iostream>
 #include <utility>
 
+#include "app/cli_errors.h"
 #include "app/cmd_command.h"
 #include "app/gtk/desktop_launcher.h"
 #include "app/keys_command.h"
 #include "app/models_command.h"
 #include "app/research_command.h"
 #include "app/serve_command.h"
+#include "core/text.h"
 
 namespace zindra {
 
 int runCli(int argc, char** argv) {
   CLI::App app{"Zindra: TikTok Shop research for Malaysia and Singapore sellers"};
   app.set_version_flag("--version", "zindra 0.1.0");
+  useChineseParseErrors(app);
   // No sub-command opens the desktop window.
   app.require_subcommand(0, 1);
   DesktopOptions desktop;
@@ -40,7 +43,7 @@ int runCli(int argc, char** argv) {
   };
   // CLI11 would only say that a command is required; name the stray word.
   if (argc > 1 && argv[1][0] != '-' && !isCommand(argv[1])) {
-    std::cerr << "zindra: unknown command \"" << argv[1] << "\"\nRun with --help for more information.\n";
+    std::cerr << "zindra：没有命令" << quotedInput(argv[1]) << "。\n用 --help 查看用法。\n";
     return 2;
   }
   try {

@@ -3,13 +3,13 @@
 #include "brains/endpoints.h"
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/secret_redaction.h"
 #include "core/text.h"
 
 namespace zindra {
 
 namespace {
 
-std::string bodyDetail(const std::string& body) { return utf16Prefix(body, 400); }
 
 // The gateway reports usage on every answer without being asked; "cost" is
 // there only on some deployments.
@@ -25,6 +25,12 @@ std::optional<TokenUsage> usageOf(const Json& answer) {
 }
 
 }  // namespace
+
+// The answer's first 400 characters for an error, without the key, which a
+// gateway may echo back ("Invalid credentials: Bearer sk-…").
+std::string OpenRouterBrain::bodyDetail(std::string_view body) const {
+  return redactedExcerpt(body, 400, {apiKey_, trimWhite(apiKey_)});
+}
 
 OpenRouterBrain::OpenRouterBrain(std::string apiKey, std::string model, HttpClient& http)
     : apiKey_(std::move(apiKey)), model_(trimWhite(model)), http_(http) {
@@ -76,7 +82,7 @@ std::string OpenRouterBrain::complete(const std::string& system, const std::stri
   if (!content.is_string() || content.get_ref<const std::string&>().empty()) {
     const Json& message = memberOrNull(memberOrNull(answer, "error"), "message");
     std::optional<std::string> detail;
-    if (message.is_string()) detail = message.get<std::string>();
+    if (message.is_string()) detail = bodyDetail(message.get_ref<const std::string&>());
     throw ZindraError("brain_empty", "模型没有返回内容，请换一个 OpenRouter 模型再试。", detail);
   }
   lastUsage_ = usageOf(answer);

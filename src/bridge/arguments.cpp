@@ -2,11 +2,7 @@
 
 namespace zindra {
 
-Arguments::Arguments(std::string command, const Json& args) : command_(std::move(command)), args_(args) {
-  if (!args_.is_object()) {
-    throw ArgumentError("命令 " + command_ + " 的参数应是一个 JSON 对象。");
-  }
-}
+Arguments::Arguments(std::string command, const Json& args) : command_(std::move(command)), args_(args) {}
 
 void Arguments::fail(const char* name, const std::string& problem) const {
   throw ArgumentError("命令 " + command_ + " 的参数 `" + prefix_ + name + "` 不对：" + problem + "。");

@@ -20,6 +20,8 @@ class ArgumentError : public CommandFailure {
 
 class Arguments {
  public:
+  // `args` is an object: the dispatcher refuses any other before a command
+  // runs, and nested records are checked as they are read.
   Arguments(std::string command, const Json& args);
 
   std::string text(const char* name) const;

@@ -28,7 +28,7 @@ Json pickerWithCount(const std::vector<ModelEntry>& models, const std::string& d
 Json builtInPicker(const std::string& currentId, std::exception_ptr failure) {
   const std::vector<ModelEntry>& builtIn = builtInModels();
   Json picker = pickerWithCount(builtIn, currentId.empty() ? pickDefaultModel(builtIn) : currentId);
-  picker["error"] = userMessage(failure);
+  picker["error"] = redactStoredKeys(userMessage(failure));
   return picker;
 }
 
@@ -48,9 +48,7 @@ Json EngineCommands::runResearch(const Json& json) {
   std::string runId = args.text("runId");
   std::string keyword = trimWhite(args.text("keyword"));
   Country country = countryOrRefuse(args.text("country"));
-  Json packJson = args.optionalObject("wordPack");
-  std::optional<WordPack> wordPack;
-  if (!packJson.empty()) wordPack = wordPackFromJson(packJson);
+  std::optional<WordPack> wordPack = wordPackArgument(args.optionalObject("wordPack"));
   RegisteredRun run(runs_, runId);
   CurlHttpClient http;
   ResearchSession session = researchWith(
@@ -73,9 +71,7 @@ Json EngineCommands::runResearch(const Json& json) {
 Json EngineCommands::estimateRun(const Json& json) {
   Arguments args("estimate_run", json);
   Country country = countryOrRefuse(args.text("country"));
-  Json packJson = args.optionalObject("wordPack");
-  std::optional<WordPack> wordPack;
-  if (!packJson.empty()) wordPack = wordPackFromJson(packJson);
+  std::optional<WordPack> wordPack = wordPackArgument(args.optionalObject("wordPack"));
   CurlHttpClient http;
   const RunEstimate estimate =
       estimateFor(brainSettingFromJson(args.optionalObject("brain")), sourceSettingFromJson(args.optionalObject("source")),
@@ -95,7 +91,7 @@ Json EngineCommands::abortRun(const Json& json) {
 Json EngineCommands::askFollowUp(const Json& json) {
   Arguments args("ask_follow_up", json);
   RegisteredRun run(runs_, args.optionalText("runId"));
-  ResearchSession session = sessionFromJson(args.object("session"));
+  ResearchSession session = sessionArgument(args.object("session"));
   CurlHttpClient http;
   auto brain = makeBrain(brainSettingFromJson(args.optionalObject("brain")), http);
   return toJson(zindra::askFollowUp(session, args.text("question"), *brain, run.signal()));
@@ -103,8 +99,9 @@ Json EngineCommands::askFollowUp(const Json& json) {
 
 Json EngineCommands::probeSource(const Json& json) {
   Arguments args("probe_source", json);
+  RegisteredRun run(runs_, args.optionalText("runId"));
   CurlHttpClient http;
-  return toJson(openSourceFor(sourceSettingFromJson(args.object("source")), http).probe);
+  return toJson(openSourceFor(sourceSettingFromJson(args.object("source")), http, run.signal()).probe);
 }
 
 Json EngineCommands::modelCatalog(const Json& json) {
@@ -126,7 +123,7 @@ Json EngineCommands::modelCatalog(const Json& json) {
 
 Json EngineCommands::reportModel(const Json& json) {
   Arguments args("report_model", json);
-  return toJson(buildReportModel(sessionFromJson(args.object("session"))));
+  return toJson(buildReportModel(sessionArgument(args.object("session"))));
 }
 
 }  // namespace zindra

@@ -31,7 +31,8 @@ class EngineCommands {
   Json abortRun(const Json& json);
   // {session, question, brain?, runId?} -> the session with the turn appended
   Json askFollowUp(const Json& json);
-  // {source} -> ProbeResult
+  // {source, runId?} -> ProbeResult; a stop reaches the handshake and the
+  // tool listing in flight.
   Json probeSource(const Json& json);
   // {currentId?, apiKey?, runId?} -> the picker's groups, default and count;
   // on any failure but a stop, the built-in list with the error line.

@@ -5,6 +5,7 @@
 #include "bridge/host_cli_brain.h"
 #include "bridge/stored_keys.h"
 #include "core/errors.h"
+#include "core/secret_redaction.h"
 #include "research/run.h"
 #include "research/word_pack.h"
 
@@ -19,11 +20,34 @@ std::optional<std::string> optionalText(const Json& json, const char* key) {
   return std::nullopt;
 }
 
+// What a run records of its failures (the gaps, what each search term met)
+// is shown and stored with the session, and a server may have echoed a key
+// into it: the stored keys and the keys this run was handed are masked.
+void maskKeysInRecordedFailures(ResearchSession& session, const RunSettings& settings) {
+  std::vector<std::string> secrets = storedKeyValues();
+  for (const auto& typed : {settings.brain.apiKey, settings.source.apiKey, settings.source.authorization}) {
+    if (typed) secrets.push_back(*typed);
+  }
+  for (std::string& gap : session.brief.gaps) gap = redactSecrets(gap, secrets);
+  session.brief.markdown = redactSecrets(session.brief.markdown, secrets);
+  if (!session.messages.empty()) session.messages.front().content = session.brief.markdown;
+  if (session.coverage) redactJsonTexts(*session.coverage, secrets);
+  if (session.runCost) redactJsonTexts(*session.runCost, secrets);
+}
+
+// The "kind" of a brain or source as a text: absent gives `fallback`; any
+// other value that is not a text is quoted as JSON, for the refusal.
+std::string kindText(const Json& json, const char* fallback) {
+  if (!json.contains("kind")) return fallback;
+  const Json& kind = json.at("kind");
+  return kind.is_string() ? kind.get<std::string>() : compactJson(kind);
+}
+
 }  // namespace
 
 BrainSetting brainSettingFromJson(const Json& json) {
   BrainSetting setting;
-  setting.kind = brainKindOf(textOr(json, "kind", "demo"));
+  setting.kind = brainKindOf(kindText(json, "demo"));
   setting.model = textOr(json, "model");
   setting.cli = textOr(json, "cli");
   setting.apiKey = optionalText(json, "apiKey");
@@ -32,11 +56,22 @@ BrainSetting brainSettingFromJson(const Json& json) {
 
 SourceSetting sourceSettingFromJson(const Json& json) {
   SourceSetting setting;
-  setting.kind = textOr(json, "kind", "mock");
+  setting.kind = sourceKindOf(kindText(json, "mock"));
   setting.url = textOr(json, "url");
   setting.apiKey = optionalText(json, "apiKey");
   setting.authorization = optionalText(json, "authorization");
   return setting;
+}
+
+std::optional<WordPack> wordPackArgument(const Json& json) {
+  if (json.empty()) return std::nullopt;
+  return checkedWordPack(wordPackFromJson(json));
+}
+
+ResearchSession sessionArgument(const Json& json) {
+  ResearchSession session = sessionFromJson(json);
+  countryOrRefuse(session.country);
+  return session;
 }
 
 std::unique_ptr<Brain> makeBrain(BrainSetting setting, HttpClient& http) {
@@ -66,7 +101,7 @@ ResearchSession researchWith(const RunSettings& settings, HttpClient& http) {
                               settings.source.kind);
   }
   auto brain = makeBrain(settings.brain, http);
-  return runResearch(ResearchOptions{
+  ResearchSession session = runResearch(ResearchOptions{
       .country = settings.country,
       .keyword = settings.keyword,
       .wordPack = settings.wordPack,
@@ -76,6 +111,8 @@ ResearchSession researchWith(const RunSettings& settings, HttpClient& http) {
       .onProgress = settings.onProgress,
       .pricing = pricingFor(settings.brain, http),
   });
+  maskKeysInRecordedFailures(session, settings);
+  return session;
 }
 
 }  // namespace zindra

@@ -23,11 +23,21 @@ struct SourceSetting {
   std::optional<std::string> authorization = std::nullopt;  // typed custom Authorization; else the stored one
 };
 
-// {kind, model, cli, apiKey}; a missing kind is "demo", an unknown one is
-// refused (see brainKindOf).
+// {kind, model, cli, apiKey}; a missing kind is "demo", any other kind than
+// the three (a value that is no text included, null too) is refused (see
+// brainKindOf).
 BrainSetting brainSettingFromJson(const Json& json);
-// {kind, url, apiKey, authorization}; a missing kind is "mock".
+// {kind, url, apiKey, authorization}; a missing kind is "mock", any other
+// kind than the three is refused (see sourceKindOf).
 SourceSetting sourceSettingFromJson(const Json& json);
+
+// A pack the seller edited, as a run's argument: none for an empty object,
+// else checked (see checkedWordPack).
+std::optional<WordPack> wordPackArgument(const Json& json);
+// A session handed back for a report or a follow-up; one whose country is
+// not MY or SG is refused as countryOrRefuse refuses, rather than shown as
+// some market it never was.
+ResearchSession sessionArgument(const Json& json);
 
 // With the stored OpenRouter key unless the setting carries a typed one, and
 // the CLI runner of this machine. `http` must outlive the brain. Throws

@@ -15,6 +15,30 @@ std::string byteLimitText(std::size_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
+std::string httpFailureText(std::string_view kind, std::optional<std::string_view> url) {
+  static const std::pair<std::string_view, std::string_view> leads[] = {
+      {"builder error", "请求的地址或请求头不合法"},
+      {"invalid HTTP method", "请求方法不合法"},
+      {"error sending request", "请求没能发出，或没有收到回复"},
+      {"error following redirect", "跟随重定向时出错"},
+      {"request or response body error", "读取回复时出错"},
+      {"error decoding response body", "回复没法解码成文本"},
+  };
+  std::string lead = "请求失败";
+  for (const auto& [start, chinese] : leads) {
+    if (startsWith(kind, start)) lead = chinese;
+  }
+  // "response body over the 32 MB limit": the limit is named in the lead too.
+  static constexpr std::string_view overPrefix = "response body over the ";
+  if (startsWith(kind, overPrefix) && endsWith(kind, " limit")) {
+    const std::string_view limit = kind.substr(overPrefix.size(), kind.size() - overPrefix.size() - 6);
+    lead = "回复超过 " + std::string(limit) + " 上限，已中断";
+  }
+  std::string detail(kind);
+  if (url) detail += " for url (" + maskUrlCredentials(*url) + ")";
+  return lead + "（" + detail + "）";
+}
+
 std::string maskUrlCredentials(std::string_view text) {
   // A scheme, "//", then anything up to an "@" that comes before the first
   // character that ends an address's authority part.

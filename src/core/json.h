@@ -26,7 +26,8 @@ std::string prettyJson(const Json& value);
 // No white space between tokens, non-ASCII as is.
 std::string compactJson(const Json& value);
 
-// Parses outside text: invalid UTF-8 is replaced with U+FFFD first and
+// Parses outside text: invalid UTF-8 is replaced with U+FFFD first, as is an
+// escaped surrogate that is not half of a pair ("\ud83d" alone), and
 // nesting deeper than maxJsonDepth throws nlohmann::json::parse_error.
 Json parseJson(std::string_view text);
 

@@ -34,9 +34,7 @@ void initCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string failure(std::string_view kind, std::string_view url) {
-  return std::string(kind) + " for url (" + maskUrlCredentials(url) + ")";
-}
+std::string failure(std::string_view kind, std::string_view url) { return httpFailureText(kind, url); }
 
 // Field values may hold any byte but the control characters (tab excepted):
 // a CR or LF would let a value smuggle in header lines of its own.
@@ -217,7 +215,7 @@ class Transfer {
 }  // namespace
 
 HttpResponse CurlHttpClient::fetch(const HttpRequest& request, Signal signal) {
-  if (!isHttpToken(request.method)) throw HttpError("invalid HTTP method");
+  if (!isHttpToken(request.method)) throw HttpError(httpFailureText("invalid HTTP method"));
   std::string url = normaliseRequestUrl(request.url);
   for (const auto& [name, value] : request.headers) {
     if (!isHttpToken(name) || !isFieldValue(value)) throw HttpError(failure("builder error", url));

@@ -19,9 +19,10 @@ std::filesystem::path archivePath();
 inline constexpr std::size_t archiveSizeLimit = std::size_t{64} << 20;
 
 // The archive's text unchanged, or "[]" when there is no archive file. Throws
-// FileStoreError when the file cannot be read or is not valid UTF-8, and
-// refuses, leaving the file untouched, one that is not a regular file (a
-// link to a device or a pipe, say) or is larger than archiveSizeLimit.
+// FileStoreError "没法读取历史文件 {path}（{system's words}）" when the file
+// cannot be read, and refuses, leaving the file untouched, one that is not
+// valid UTF-8, not a regular file (a link to a device or a pipe, say) or
+// larger than archiveSizeLimit.
 std::string loadArchive();
 
 // Replaces the archive whole, creating the data directory when missing.
@@ -29,7 +30,8 @@ std::string loadArchive();
 void saveArchive(std::string_view contents);
 
 // Replaces the file at `path` (used as given) whole, creating its missing
-// parent directories. Throws FileStoreError.
+// parent directories; refuses a path holding a NUL and anything but a
+// regular file in its place (see writeFileAtomically). Throws FileStoreError.
 void writeFile(const std::string& path, std::string_view contents);
 
 }  // namespace zindra

@@ -23,14 +23,19 @@ class GuardedBrain : public Brain {
   explicit GuardedBrain(Brain& inner) : inner_(inner) {}
   std::string id() const override { return inner_.id(); }
   // The inner brain's answer; once it has been unavailable `unavailableLimit`
-  // times, throws ZindraError "brain_unavailable" without calling it.
+  // times, throws without calling it: ZindraError "brain_rate_limited" when
+  // the last of those times was rate limiting, else "brain_unavailable".
   std::string complete(const std::string& system, const std::string& user, Signal signal) override;
 
   bool gaveUp() const { return unavailable_ >= unavailableLimit; }
+  // The last failure that counted was the service turning calls away, not
+  // silence: the user is told it is rate limiting.
+  bool rateLimited() const { return rateLimited_; }
 
  private:
   Brain& inner_;
   int unavailable_ = 0;
+  bool rateLimited_ = false;
 };
 
 }  // namespace zindra

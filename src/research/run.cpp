@@ -35,12 +35,14 @@ std::string noVideosMessage(Country country, const std::string& sourceId) {
 const char* const stoppedVerdict = "研究中途停止：下面只有已收集到的数据，模型没有写结论。";
 const char* const brainGoneVerdict = "模型没有回应：下面只有已收集到的数据，模型没有写结论。";
 const char* const brainGoneGap = "模型两次没有回应，之后的步骤改用简版结果";
+const char* const brainLimitedVerdict = "模型一直在限流：下面只有已收集到的数据，模型没有写结论。";
+const char* const brainLimitedGap = "模型一直在限流，之后的步骤改用简版结果";
 
 // The last step: the brain's brief, or, after a stop or once the brain has
 // stopped answering, one composed from the gathered data alone. The brain
 // call carries the run's signal, so a stop during it ends it at once.
 Brief finalBrief(GuardedBrain& brain, ResearchSample& sample, bool stopped, Signal signal) {
-  if (brain.gaveUp()) sample.gaps.push_back(brainGoneGap);
+  if (brain.gaveUp()) sample.gaps.push_back(brain.rateLimited() ? brainLimitedGap : brainGoneGap);
   if (stopped) return dataOnlyBrief(stoppedVerdict, sample);
   try {
     return writeBrief(brain, sample, signal);
@@ -51,7 +53,7 @@ Brief finalBrief(GuardedBrain& brain, ResearchSample& sample, bool stopped, Sign
     }
     if (!isUnavailableFailure(error)) throw;
     if (!brain.gaveUp()) sample.gaps.push_back("模型没写成 brief");
-    return dataOnlyBrief(brainGoneVerdict, sample);
+    return dataOnlyBrief(brain.rateLimited() ? brainLimitedVerdict : brainGoneVerdict, sample);
   }
 }
 

@@ -10,12 +10,23 @@ namespace zindra {
 
 extern const std::string wordPackPrompt;
 
+// The most terms a pack may search. The expansion asks for a handful (one to
+// three per language); each kept term costs two searches and its share of
+// the run, so a pack of thousands would run for hours.
+inline constexpr std::size_t maxKeptTerms = 12;
+
 // "国家：{countryLabel}\n中文词：{keyword}".
 std::string wordPackUserMessage(const std::string& keyword, Country country);
 
-// Asks the brain for the pack. Every failure (brain error, abort, missing or
-// broken JSON) is passed on; the caller decides on the fallback.
+// Asks the brain for the pack, keeping at most maxKeptTerms terms (the
+// keyword first). Every failure (brain error, abort, missing or broken
+// JSON) is passed on; the caller decides on the fallback.
 WordPack expandWordPack(const std::string& keyword, Country country, Brain& brain, Signal signal);
+
+// A pack handed in from outside (the seller's edit during the countdown):
+// blank terms dropped; refused with ZindraError "bad_word_pack" when it
+// keeps more than maxKeptTerms terms.
+WordPack checkedWordPack(WordPack pack);
 
 // The pack used when the brain could not help.
 WordPack simpleWordPack(const std::string& keyword, Country country);

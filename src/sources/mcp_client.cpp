@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/regex.h"
+#include "core/secret_redaction.h"
 #include "core/text.h"
 #include "core/text_patterns.h"
 #include "sources/mcp_values.h"
@@ -33,6 +34,10 @@ std::string contentText(const Json& result) {
 
 McpClient::McpClient(std::string url, std::string authorization, HttpClient& fetch, McpServer server)
     : url_(std::move(url)), authorization_(std::move(authorization)), fetch_(fetch), server_(server) {}
+
+std::string McpClient::withoutCredentials(std::string_view text, std::size_t units) const {
+  return redactedExcerpt(text, units, authorizationSecrets(authorization_));
+}
 
 HttpResponse McpClient::post(const std::string& body, Signal signal) {
   HttpRequest request;
@@ -81,7 +86,7 @@ Json McpClient::send(const Json& message, Signal signal, bool notification) {
     throw ZindraError("mcp_http",
                       server_ == McpServer::tikhub ? mcpHttpMessage(response.status, text)
                                                    : customMcpHttpMessage(response.status, text, url_),
-                      detail ? *detail : utf16Prefix(response.body, errorDetailUnits));
+                      withoutCredentials(detail ? *detail : response.body, errorDetailUnits));
   }
   if (notification) return nullptr;
   return parseMcpResponse(response.body);
@@ -94,7 +99,7 @@ Json McpClient::rpc(const std::string& method, const Json& params, Signal signal
   const Json& error = memberOrNull(answer, "error");
   if (truth(error)) {
     std::string message = asText(error.is_object() ? memberOrNull(error, "message") : error);
-    throw ZindraError("mcp_rpc", "数据源 " + method + " 失败：" + message);
+    throw ZindraError("mcp_rpc", "数据源 " + method + " 失败：" + withoutCredentials(message, errorDetailUnits));
   }
   return memberOrNull(answer, "result");
 }
@@ -138,7 +143,8 @@ Json McpClient::callTool(const std::string& name, const Json& arguments, Signal 
   Json result = rpc("tools/call", {{"name", name}, {"arguments", arguments}}, signal);
   if (!truth(result)) throw ZindraError("mcp_call", "数据源调用 " + name + " 失败。");
   if (truth(memberOrNull(result, "isError"))) {
-    throw ZindraError("mcp_tool", "数据源工具 " + name + " 报错。", utf16Prefix(contentText(result), errorDetailUnits));
+    throw ZindraError("mcp_tool", "数据源工具 " + name + " 报错。",
+                      withoutCredentials(contentText(result), errorDetailUnits));
   }
   if (isPresent(result, "structuredContent")) return result.at("structuredContent");
   std::string text = contentText(result);

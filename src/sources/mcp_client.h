@@ -64,6 +64,9 @@ class McpClient {
  private:
   // One POST of the message's text; takes up any session id handed out.
   HttpResponse post(const std::string& body, Signal signal);
+  // The server's words cut to `units` for an error, without the
+  // Authorization value it was sent, which some servers echo back.
+  std::string withoutCredentials(std::string_view text, std::size_t units) const;
 
   std::string url_;
   std::string authorization_;

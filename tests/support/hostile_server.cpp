@@ -116,7 +116,11 @@ void HostileServer::handle(const httplib::Request& request, httplib::Response& r
     if (messages.is_array() && !messages.empty()) seen.modelSystem = textOr(messages[0], "content");
   } else {
     seen.mcpMethod = textOr(message, "method");
-    if (seen.mcpMethod == "tools/call") seen.toolName = textOr(memberOrNull(message, "params"), "name");
+    if (seen.mcpMethod == "tools/call") {
+      const Json& params = memberOrNull(message, "params");
+      seen.toolName = textOr(params, "name");
+      seen.keyword = textOr(memberOrNull(params, "arguments"), "keyword");
+    }
   }
   if (request.has_header("Mcp-Session-Id")) seen.sessionId = request.get_header_value("Mcp-Session-Id");
   if (request.has_header("Authorization")) seen.authorization = request.get_header_value("Authorization");
@@ -204,6 +208,26 @@ void HostileServer::misbehave(const HostileRequest& seen, const std::string& bod
       if (!ended) break;
       response.status = 404;
       response.set_content(R"({"jsonrpc":"2.0","error":{"code":-32001,"message":"Session not found"}})",
+                           "application/json");
+      return;
+    }
+    case Hostility::rpcError: {
+      Json message;
+      try {
+        message = Json::parse(body);
+      } catch (const Json::exception&) {
+      }
+      std::string text = options_.errorMessage;
+      if (options_.echoAuthorization) text += " " + seen.authorization.value_or("");
+      const McpReply reply = rpcError(message, text);
+      response.status = reply.status;
+      response.set_content(reply.body, reply.contentType);
+      return;
+    }
+    case Hostility::refuseCredentials: {
+      response.status = 401;
+      response.set_content(compactJson(Json{{"error", {{"message", "Invalid credentials: " +
+                                                                       seen.authorization.value_or("")}}}}),
                            "application/json");
       return;
     }

@@ -32,6 +32,13 @@
 //                   clearing) and BEL characters: see ansiSample.
 //   negativeCounts  video statistics are negative ("-300000万", -5) or
 //                   absurd (1e30).
+//   rpcError        a JSON-RPC error answer whose message is `errorMessage`,
+//                   followed, with `echoAuthorization`, by the request's
+//                   Authorization value as the server received it.
+//   refuseCredentials
+//                   401 with {"error":{"message":"Invalid credentials: …"}}
+//                   repeating the request's Authorization value, as some
+//                   gateways do.
 #include <httplib.h>
 
 #include <atomic>
@@ -47,13 +54,25 @@
 
 namespace zindra::testing {
 
-enum class Hostility { none, hugeBody, endlessStream, hang, rateLimit, sessionEnds, ansiText, negativeCounts };
+enum class Hostility {
+  none,
+  hugeBody,
+  endlessStream,
+  hang,
+  rateLimit,
+  sessionEnds,
+  ansiText,
+  negativeCounts,
+  rpcError,
+  refuseCredentials,
+};
 
 // What the server saw of one request.
 struct HostileRequest {
   std::string path;
   std::string mcpMethod;    // MCP requests: "initialize", "tools/call", …
   std::string toolName;     // tools/call only
+  std::string keyword;      // tools/call only: the arguments' "keyword", if any
   std::string modelSystem;  // model requests: the system message's text
   std::optional<std::string> sessionId;
   std::optional<std::string> authorization;
@@ -75,6 +94,8 @@ struct HostileOptions {
   int sessionCalls = 2;
   int videoCount = 3;
   int commentsPerPage = 3;
+  std::string errorMessage = "upstream request aborted";
+  bool echoAuthorization = false;
 };
 
 // Request filters for `targets`.

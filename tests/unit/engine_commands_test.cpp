@@ -154,6 +154,20 @@ TEST_F(EngineCommandsTest, FailuresCarryTheirCodeAndAChineseLine) {
   badBrain["brain"] = {{"kind", "gpt"}};
   Json blankUrl = demoRun;
   blankUrl["source"] = {{"kind", "custom"}, {"url", ""}};
+  auto withMember = [](const char* member, Json value) {
+    Json args = demoRun;
+    args[member] = std::move(value);
+    return args;
+  };
+  // A pack past the limit, and blank terms, which are dropped rather than searched.
+  Json bigPack = {{"input", "空气炸锅"}, {"country", "MY"}, {"terms", Json::array()}};
+  for (int i = 0; i < 13; ++i) {
+    bigPack["terms"].push_back({{"term", "词" + std::to_string(i)}, {"lang", "zh"}, {"kept", true}});
+  }
+  for (int i = 0; i < 5; ++i) bigPack["terms"].push_back({{"term", "  "}, {"lang", "zh"}, {"kept", true}});
+  Json sessionWithoutCountry = Json::object();
+  sessionWithoutCountry["keyword"] = "空气炸锅";
+  const std::string brainKinds = "：只能是 demo、openrouter 或 cli。";
   const std::vector<Case> cases = {
       {"run_research", badCountry, "bad_country", "国家只能是 MY（马来西亚）或 SG（新加坡），收到的是“my”。"},
       {"expand_word_pack", Json{{"keyword", "x"}, {"country", ""}}, "bad_country",
@@ -164,6 +178,24 @@ TEST_F(EngineCommandsTest, FailuresCarryTheirCodeAndAChineseLine) {
        "命令 run_research 的参数 `runId` 不对：缺少这个参数（应是文本）。"},
       {"ask_follow_up", Json{{"session", 3}, {"question", "q"}}, "bad_arguments",
        "命令 ask_follow_up 的参数 `session` 不对：应是对象。"},
+      // A kind that is no text is no kind; only an absent one means the default.
+      {"run_research", withMember("brain", {{"kind", 1}}), "brain_missing", "不认识的脑子类型“1”" + brainKinds},
+      {"run_research", withMember("brain", {{"kind", true}}), "brain_missing", "不认识的脑子类型“true”" + brainKinds},
+      {"run_research", withMember("brain", {{"kind", nullptr}}), "brain_missing", "不认识的脑子类型“null”" + brainKinds},
+      {"run_research", withMember("brain", {{"kind", Json::array()}}), "brain_missing",
+       "不认识的脑子类型“[]”" + brainKinds},
+      {"expand_word_pack", Json{{"keyword", "x"}, {"country", "MY"}, {"brain", {{"kind", Json::object()}}}},
+       "brain_missing", "不认识的脑子类型“{}”" + brainKinds},
+      {"run_research", withMember("source", {{"kind", "tikhubb"}}), "bad_source",
+       "不认识的数据源类型“tikhubb”：只能是 mock、tikhub 或 custom。"},
+      {"probe_source", Json{{"source", {{"kind", 7}}}}, "bad_source",
+       "不认识的数据源类型“7”：只能是 mock、tikhub 或 custom。"},
+      {"report_model", Json{{"session", sessionWithoutCountry}}, "bad_country",
+       "国家只能是 MY（马来西亚）或 SG（新加坡），收到的是“”。"},
+      // A huge argument is quoted, never echoed whole.
+      {"run_research", withMember("country", std::string(10 << 20, 'M')), "bad_country",
+       "国家只能是 MY（马来西亚）或 SG（新加坡），收到的是“" + std::string(80, 'M') + "…”。"},
+      {"run_research", withMember("wordPack", bigPack), "bad_word_pack", "词包最多搜 12 个词，这里勾选了 13 个；请关掉一些再开始。"},
   };
   for (const Case& c : cases) {
     CommandOutcome outcome = dispatcher_.call(c.command, c.args);
@@ -173,6 +205,39 @@ TEST_F(EngineCommandsTest, FailuresCarryTheirCodeAndAChineseLine) {
     EXPECT_EQ(error->text, c.text) << c.args;
   }
   EXPECT_TRUE(events().empty()) << "a refused run sends no progress";
+}
+
+// A probe may meet a server that never answers; its run id stops it.
+TEST_F(EngineCommandsTest, AbortRunStopsAProbeThatNeverFinishesConnecting) {
+  testing::HostileServer server({.mode = testing::Hostility::hang, .targets = testing::mcpMethodIs("initialize")});
+  std::promise<CommandOutcome> answer;
+  dispatcher_.dispatch("probe_source",
+                       Json{{"runId", "p1"},
+                            {"source", {{"kind", "custom"}, {"url", server.url()}, {"authorization", ""}}}},
+                       [&](CommandOutcome outcome) { answer.set_value(std::move(outcome)); });
+  ASSERT_TRUE(server.waitFor(testing::mcpMethodIs("initialize"), std::chrono::seconds(30)));
+  resultOf(dispatcher_.call("abort_run", Json{{"runId", "p1"}}));
+  CommandOutcome outcome = answer.get_future().get();
+  auto* error = std::get_if<CommandError>(&outcome);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->code, "aborted");
+  EXPECT_EQ(error->text, "研究已中止。");
+}
+
+// Blank terms of a pack the seller edited are dropped, not searched.
+TEST_F(EngineCommandsTest, BlankTermsOfAnEditedPackAreNotSearched) {
+  Json args = demoRun;
+  args["wordPack"] = {{"input", "空气炸锅"},
+                      {"country", "MY"},
+                      {"terms", {{{"term", "空气炸锅"}, {"lang", "zh"}, {"kept", true}},
+                                 {{"term", " \t"}, {"lang", "en"}, {"kept", true}},
+                                 {{"term", ""}, {"lang", "ms"}, {"kept", true}}}}};
+  Json session = resultOf(dispatcher_.call("run_research", args));
+  ASSERT_EQ(session["wordPack"]["terms"].size(), 1u);
+  EXPECT_EQ(session["coverage"]["terms"].size(), 1u);
+  Json estimateArgs = args;
+  estimateArgs.erase("runId");
+  EXPECT_EQ(resultOf(dispatcher_.call("estimate_run", estimateArgs))["searchCallsHigh"], 2);
 }
 
 TEST_F(EngineCommandsTest, TheDemoSourceProbesWithoutANetwork) {

@@ -1,5 +1,7 @@
 // Black-box runs of `zindra research` on the built-in demo data.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -148,11 +150,78 @@ TEST(ResearchCommand, CtrlCWritesAnIncompleteBriefFromWhatWasGathered) {
   EXPECT_TRUE(has(r.err, "brief: 正在用不完整数据写 brief"));
 }
 
+// The command line's refusals are Chinese, keep what the seller typed (cut
+// to 80 characters) and exit 2.
+TEST(ResearchCommand, UsageMistakesAreRefusedInChinese) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {{"research"}, "zindra：缺少参数 keyword。\n用 --help 查看用法。\n"},
+      {{"research", "空气炸锅", "多余"}, "zindra：多了用不上的参数：“多余”。\n用 --help 查看用法。\n"},
+      {{"research", "空气炸锅", "--brain", "gpt"},
+       "zindra：参数 --brain 不对：脑子只能是 demo、openrouter、claude、codex 或 grok，收到的是“gpt”。\n用 --help 查看用法。\n"},
+      {{"research", "空气炸锅", "--source", "tikhubb"},
+       "zindra：参数 --source 不对：不认识的数据源类型“tikhubb”：只能是 mock、tikhub 或 custom。\n用 --help 查看用法。\n"},
+      {{"research", "空气炸锅", "--market", std::string(200, 'M')},
+       "zindra：参数 --market 不对：国家只能是 MY（马来西亚）或 SG（新加坡），收到的是“" + std::string(80, 'M') +
+           "…”。\n用 --help 查看用法。\n"},
+      {{"research", "空气炸锅", "--market"}, "zindra：参数 --market 后面缺它的值。\n用 --help 查看用法。\n"},
+      {{"research", "空气炸锅", "--json=maybe"}, "zindra：参数 --json 的值不对。\n用 --help 查看用法。\n"},
+      {{"research", "空气炸锅", "--market", "MY", "--market", "SG"}, "zindra：参数 --market 只能给一次。\n用 --help 查看用法。\n"},
+      {{"serve", "--port", "http"}, "zindra：参数 --port 不对：端口只能是 0 到 65535 的整数，收到的是“http”。\n用 --help 查看用法。\n"},
+      {{"keys"}, "zindra：缺少子命令。\n用 --help 查看用法。\n"},
+      {{"searchh"}, "zindra：没有命令“searchh”。\n用 --help 查看用法。\n"},
+      // Bytes that are no text never reach the brief's title or a prompt.
+      {{"research", "\xff\xfe空气"}, "zindra research: 关键词不是有效的 UTF-8 文本。\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    auto r = runZindra(c.args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, c.shown);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
 TEST(ResearchCommand, WriteFailureOfOutIsReported) {
   auto r = runZindra({"research", "空气炸锅", "--out", "/nonexistent-dir/brief.md"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(has(r.err, "/nonexistent-dir/brief.md"));
   EXPECT_TRUE(has(r.out, "# Zindra brief"));
+}
+
+// Whatever stands at the place that is not a file (a device, a pipe, a
+// socket, a folder) is refused and stays what it was: a rename would make
+// it a plain file, even /dev/full when run as root.
+TEST(ResearchCommand, OutRefusesAnythingButARegularFileAndLeavesItAsItIs) {
+  zindra::testing::FakeToolHome place;
+  const std::filesystem::path device = place.base() / "full";
+  const bool madeDevice = ::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 7)) == 0;
+  const std::filesystem::path pipe = place.base() / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::filesystem::path folder = place.base() / "folder";
+  std::filesystem::create_directory(folder);
+  const std::filesystem::path linkToPipe = place.base() / "link-to-pipe";
+  std::filesystem::create_symlink(pipe, linkToPipe);
+  struct Case {
+    std::filesystem::path target;
+    const char* kind;
+    std::filesystem::file_type type;
+  };
+  std::vector<Case> cases = {{pipe, "管道", std::filesystem::file_type::fifo},
+                             {folder, "文件夹", std::filesystem::file_type::directory},
+                             {linkToPipe, "管道", std::filesystem::file_type::fifo}};
+  if (madeDevice) cases.push_back({device, "设备", std::filesystem::file_type::character});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    auto r = runZindra({"research", "空气炸锅", "--out", c.target.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(has(r.err, "没法写入 " + c.target.string() + "（那里是" + c.kind + "，不是普通文件；没有改动它）"))
+        << r.err;
+    EXPECT_EQ(std::filesystem::status(c.target).type(), c.type);
+  }
 }
 
 // A folder that is not there is not made for --out, and a write that fails
@@ -175,7 +244,7 @@ TEST(ResearchCommand, OutMakesNoFoldersAndAFailedWriteKeepsTheOldBrief) {
   zindra::testing::ScopedEnv binary("ZINDRA_BIN", limited.string());
   r = runZindra({"research", "空气炸锅", "--out", brief.string()});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(has(r.err, "写不了文件 " + brief.string())) << r.err;
+  EXPECT_TRUE(has(r.err, "没法写入 " + brief.string())) << r.err;
   EXPECT_TRUE(has(r.out, "# Zindra brief"));
   std::ifstream kept(brief);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the brief from yesterday\n");

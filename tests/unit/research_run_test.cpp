@@ -269,16 +269,23 @@ TEST(ResearchRun, StopWhileWritingTheBriefKeepsEverythingGathered) {
 }
 
 TEST(ResearchRun, ABrainThatTimesOutTwiceIsNotCalledAgain) {
+  const std::string silentGap = "模型两次没有回应，之后的步骤改用简版结果";
   struct Case {
     std::string name;
     std::function<void()> fail;
+    std::string gap;
+    std::string verdict;
   };
   const std::vector<Case> cases = {
       {"model call past its time limit",
-       [] { throw HttpError("error sending request for url (x)", HttpError::Cause::timeLimit); }},
-      {"local CLI killed at its limit", [] { throw ZindraError("brain_cli", "本机 CLI 超时。"); }},
+       [] { throw HttpError("error sending request for url (x)", HttpError::Cause::timeLimit); }, silentGap,
+       "模型没有回应"},
+      {"local CLI killed at its limit", [] { throw ZindraError("brain_cli", "本机 CLI 超时。"); }, silentGap,
+       "模型没有回应"},
+      // A model that keeps turning calls away is rate limiting, and is named so.
       {"still rate-limited after the retry",
-       [] { throw ZindraError("brain_rate_limited", "OpenRouter 正在限流（HTTP 429），请稍后再试。"); }},
+       [] { throw ZindraError("brain_rate_limited", "OpenRouter 正在限流（HTTP 429），请稍后再试。"); },
+       "模型一直在限流，之后的步骤改用简版结果", "模型一直在限流"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -293,9 +300,10 @@ TEST(ResearchRun, ABrainThatTimesOutTwiceIsNotCalledAgain) {
     EXPECT_EQ(world.brain.calls.size(), 2u);
     ASSERT_EQ(session.digests.size(), 10u);
     EXPECT_EQ(session.digests[9].commentThemes[0].theme, "评论原句");
-    EXPECT_EQ(session.brief.gaps, (std::vector<std::string>{"模型两次没有回应，之后的步骤改用简版结果"}));
+    EXPECT_EQ(session.brief.gaps, (std::vector<std::string>{c.gap}));
     EXPECT_TRUE(session.brief.incomplete);
-    EXPECT_NE(session.brief.markdown.find("模型没有回应"), std::string::npos);
+    EXPECT_NE(session.brief.markdown.find(c.verdict), std::string::npos);
+    EXPECT_EQ(session.brief.markdown.find("两次没有回应") != std::string::npos, c.gap == silentGap);
   }
 }
 
