@@ -1,5 +1,6 @@
 #include "core/http.h"
 
+#include <algorithm>
 #include <ctime>
 #include <thread>
 
@@ -14,6 +15,22 @@ std::string byteLimitText(std::size_t bytes) {
   if (bytes >= megabyte && bytes % megabyte == 0) return std::to_string(bytes / megabyte) + " MB";
   return std::to_string(bytes) + " bytes";
 }
+
+namespace {
+
+// The address with whatever stands before the host's "@" replaced by "***",
+// in one pass however long the address.
+std::string withoutUserInfo(std::string_view url) {
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string_view::npos || scheme > 32) return std::string(url);
+  const std::size_t start = scheme + 3;
+  const std::size_t end = std::min(url.find_first_of("/?#", start), url.size());
+  const std::size_t at = url.substr(start, end - start).rfind('@');
+  if (at == std::string_view::npos) return std::string(url);
+  return std::string(url.substr(0, start)) + "***" + std::string(url.substr(start + at));
+}
+
+}  // namespace
 
 std::string httpFailureText(std::string_view kind, std::optional<std::string_view> url) {
   static const std::pair<std::string_view, std::string_view> leads[] = {
@@ -35,7 +52,14 @@ std::string httpFailureText(std::string_view kind, std::optional<std::string_vie
     lead = "回复超过 " + std::string(limit) + " 上限，已中断";
   }
   std::string detail(kind);
-  if (url) detail += " for url (" + maskUrlCredentials(*url) + ")";
+  if (url) {
+    // An address handed in whole could be megabytes long; its start names
+    // it. Its credentials go before the cut, which could split them.
+    constexpr std::size_t shownUnits = 80;
+    std::string address = sanitizeUtf8(withoutUserInfo(*url));
+    if (utf16Length(address) > shownUnits) address = utf16Prefix(address, shownUnits) + "…";
+    detail += " for url (" + maskUrlCredentials(address) + ")";
+  }
   return lead + "（" + detail + "）";
 }
 

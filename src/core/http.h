@@ -54,7 +54,8 @@ class HttpError : public std::runtime_error {
 
 // The text of a failed exchange: a Chinese lead for the seller, then the
 // HTTP client's own words in brackets, "{kind}" or "{kind} for url
-// ({address})", the address's credentials masked.
+// ({address})", the address's credentials masked and the address cut to its
+// first 80 characters (with "…").
 std::string httpFailureText(std::string_view kind, std::optional<std::string_view> url = std::nullopt);
 
 // "32 MB" for a limit in bytes, as error texts name it.

@@ -111,6 +111,12 @@ TEST(HttpFailureText, LeadsInChineseAndKeepsTheClientsWords) {
        "读取回复时出错（request or response body error for url (http://h/)）"},
       {httpFailureText("error decoding response body", "http://h/"),
        "回复没法解码成文本（error decoding response body for url (http://h/)）"},
+      // Credentials longer than the cut are masked whole, not cut in two.
+      {httpFailureText("error sending request", "http://user:" + std::string(300, 'p') + "@h:1/x"),
+       "请求没能发出，或没有收到回复（error sending request for url (http://***@h:1/x)）"},
+      // An address handed in whole is not echoed whole.
+      {httpFailureText("builder error", "http://h/" + std::string(10 << 20, 'a')),
+       "请求的地址或请求头不合法（builder error for url (http://h/" + std::string(71, 'a') + "…)）"},
   };
   for (const auto& [shown, expected] : cases) EXPECT_EQ(shown, expected);
 }
