@@ -28,8 +28,9 @@ tests/scripts/with_mcp_server.sh bash -c '
     time build/release/zindra research 空气炸锅 --source custom --mcp-url "$ZINDRA_TEST_MCP_URL" >/dev/null 2>&1
   done'
 
-# Peak memory against answers that never stop (100 MB bodies, an endless
-# event stream): the 32 MB body limit keeps the process near it.
+# Peak memory against answers and tools that never stop (100 MB bodies and
+# model answers, an endless event stream, a tool printing 300 MB), in the
+# terminal and in the browser mode: the 32 MB limits keep the process near them.
 "$dir/hostile_bench" build/release/zindra
 
 # The browser mode's page while 64 clients drip their request heads.

@@ -114,6 +114,12 @@ size_t onBodyData(char* data, size_t size, size_t count, void* user) {
       curl_easy_getinfo(sink->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &stated);
       if (stated > 0) sink->bytes.reserve(std::min(static_cast<std::size_t>(stated), sink->limit));
     }
+    const std::size_t needed = sink->bytes.size() + length;
+    if (needed > sink->bytes.capacity()) {
+      // Doubling, but never past the limit: a body that runs up to it would
+      // otherwise hold twice the limit in address space.
+      sink->bytes.reserve(std::min(std::max(needed, 2 * sink->bytes.capacity()), sink->limit));
+    }
     sink->bytes.append(data, length);
   } catch (const std::bad_alloc&) {
     return 0;
