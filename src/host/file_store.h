@@ -1,6 +1,5 @@
 #pragma once
-// The history archive and the files the user saves. The archive is opaque
-// text to the host: it is neither parsed nor checked here.
+// Reading a file the host keeps and replacing the files the user saves.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -9,24 +8,10 @@
 
 namespace zindra {
 
-// dataRoot()/"archive.json".
-std::filesystem::path archivePath();
-
-// The largest archive read. A history of a few hundred runs with their
-// comments stays well below it; anything larger is not this program's
-// archive, or has grown by mistake, and would take the memory it holds
-// several times over once the interface parses it.
-inline constexpr std::size_t archiveSizeLimit = std::size_t{64} << 20;
-
-// The archive's text unchanged, or "[]" when there is no archive file. Throws
-// FileStoreError when the file cannot be read or is not valid UTF-8, and
-// refuses, leaving the file untouched, one that is not a regular file (a
-// link to a device or a pipe, say) or is larger than archiveSizeLimit.
-std::string loadArchive();
-
-// Replaces the archive whole, creating the data directory when missing.
-// Throws FileStoreError.
-void saveArchive(std::string_view contents);
+// The whole text of the file at `path` (links followed), refused with a
+// FileStoreError, the file left as it is, unless it is a regular file of at
+// most `limit` bytes (a link to a device or a pipe, say, is refused).
+std::string readRegularFile(const std::filesystem::path& path, std::size_t limit);
 
 // Replaces the file at `path` (used as given) whole, creating its missing
 // parent directories. Throws FileStoreError.

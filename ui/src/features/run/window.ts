@@ -5,7 +5,6 @@ import { computed, effect, untracked } from "@preact/signals";
 import type { Host } from "../../host/host";
 import { createHistoryStore } from "../history/store";
 import { createLogStore } from "../log/store";
-import { createReportStore } from "../report/store";
 import { isDemoDataMode, type SettingsStorage } from "../settings/settings";
 import { createSettingsStore } from "../settings/store";
 import { createSourceProbe } from "../source-probe/store";
@@ -21,11 +20,15 @@ export interface WindowOptions {
   wait?: (ms: number) => Promise<void>;
 }
 
+// How often the window looks whether another window or `zindra serve`
+// changed the history; the check is one small native call.
+export const historyCheckMs = 1000;
+
 export function createWindowModel(host: Host, storage: SettingsStorage | null, options: WindowOptions = {}) {
   const settings = createSettingsStore(storage);
   const read = () => settings.settings.value;
   const log = createLogStore(options.now);
-  const history = createHistoryStore(host, log, options.now);
+  const history = createHistoryStore(host, log);
   const probe = createSourceProbe(host, () => untracked(read), log);
   const brain = createBrainReadiness(host, () => untracked(read));
   const overlays = createOverlays();
@@ -41,9 +44,6 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
     closeHistoryDrawer: () => (overlays.historyOpen.value = false),
     ...options,
   });
-
-  // The shown session's report model, fetched once per session shown.
-  const report = createReportStore(host, run.session);
 
   const services: WindowServices = {
     host,
@@ -71,7 +71,6 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
     overlays,
     ticker,
     run,
-    report,
     services,
 
     // The setup's way out: the window, with a word to try.
@@ -99,15 +98,16 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
           if (untracked(read).handsKind === "mock" && !result?.ok) void untracked(() => probe.run("mock"));
         }),
       );
-      const runs = await history.load();
-      const newest = runs?.[0];
-      if (newest) run.showNewest(newest);
+      const timer = setInterval(() => void history.refreshIfChanged(), historyCheckMs);
+      disposers.push(() => clearInterval(timer));
+      await history.load();
+      const newest = history.runs.value[0];
+      if (newest) await run.showNewest(newest);
     },
 
     dispose() {
       for (const stop of disposers.splice(0)) stop();
       ticker.stop();
-      report.dispose();
     },
 
     demoMode: () => isDemoDataMode(read()),
