@@ -80,6 +80,7 @@ export function createHistoryStore(host: Host, log: LogStore): HistoryStore {
       await load();
     },
     async remove(id) {
+      runs.value = runs.value.filter((row) => row.id !== id);
       try {
         await host.call("delete_run", { id });
       } catch (failure) {
