@@ -54,6 +54,8 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
   };
 
   const disposers: (() => void)[] = [];
+  let markStarted!: () => void;
+  const started = new Promise<void>((resolve) => (markStarted = resolve));
   // Only these members matter to the two rules below; other changes (the
   // market, say) must not set them off again.
   const brainKey = computed(() => {
@@ -80,30 +82,38 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
       return brain.check();
     },
 
-    // Loads the history and starts the rules that follow the settings.
-    // Returns when the history has been read.
+    // Loads the history, shows its newest run and starts the rules that
+    // follow the settings. Returns when the newest run is on show (or there
+    // is none).
     async start() {
-      disposers.push(
-        effect(() => ticker.update(run.running.value, elapsedResetKey(run.progress.value))),
-        // Readiness follows the brain settings, the sheet and the setup.
-        effect(() => {
-          void brainKey.value;
-          void overlays.settingsOpen.value;
-          void untracked(() => brain.check());
-        }),
-        // In demo-data mode the demo source is probed, which logs what it offers.
-        effect(() => {
-          void sourceKey.value;
-          const result = probe.result.value;
-          if (untracked(read).handsKind === "mock" && !result?.ok) void untracked(() => probe.run("mock"));
-        }),
-      );
-      const timer = setInterval(() => void history.refreshIfChanged(), historyCheckMs);
-      disposers.push(() => clearInterval(timer));
-      await history.load();
-      const newest = history.runs.value[0];
-      if (newest) await run.showNewest(newest);
+      try {
+        disposers.push(
+          effect(() => ticker.update(run.running.value, elapsedResetKey(run.progress.value))),
+          // Readiness follows the brain settings, the sheet and the setup.
+          effect(() => {
+            void brainKey.value;
+            void overlays.settingsOpen.value;
+            void untracked(() => brain.check());
+          }),
+          // In demo-data mode the demo source is probed, which logs what it offers.
+          effect(() => {
+            void sourceKey.value;
+            const result = probe.result.value;
+            if (untracked(read).handsKind === "mock" && !result?.ok) void untracked(() => probe.run("mock"));
+          }),
+        );
+        const timer = setInterval(() => void history.refreshIfChanged(), historyCheckMs);
+        disposers.push(() => clearInterval(timer));
+        await history.load();
+        const newest = history.runs.value[0];
+        if (newest) await run.showNewest(newest);
+      } finally {
+        markStarted();
+      }
     },
+
+    // Settles once start() has: the window's first content is on show.
+    started: () => started,
 
     dispose() {
       for (const stop of disposers.splice(0)) stop();
