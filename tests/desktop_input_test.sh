@@ -3,8 +3,9 @@
 # mouse input on whatever display DISPLAY names (run it under
 # tests/scripts/with_xvfb.sh): the window asks for its minimum size, the
 # first-run setup leads into the demo, text fields copy and paste through the
-# clipboard, and a research started with Enter (word pack, countdown, report)
-# ends in a brief saved through the save dialog.
+# clipboard, a research started with Enter (word pack, countdown, report)
+# ends in a brief saved through the save dialog, and the history the window
+# shares with the terminal opens on the newest run at the next start.
 #
 #   desktop_input_test.sh ZINDRA_BINARY
 set -eu
@@ -221,7 +222,42 @@ else
   fi
 fi
 
+# 5. Every front door shares one history: a research recorded from the
+# terminal while the window is open is kept beside the window's, and the
+# next start of the window opens on the newest run (its word in the field).
+require_running "a second front door recorded a run"
+if ! "$zindra" cmd run_research '{"runId":"terminal","keyword":"sunscreen","country":"SG"}' >/dev/null 2>"$scratch/cmd-err"; then
+  fail "zindra cmd run_research failed beside the window: $(tail -n 3 "$scratch/cmd-err")"
+fi
+listed=$("$zindra" cmd list_runs 2>/dev/null || true)
+case "$listed" in
+  *'"keyword":"sunscreen"'*'"keyword":"airfryer"'*) echo "ok: the history holds the terminal's run above the window's" ;;
+  *) fail "the history does not hold both runs: $listed" ;;
+esac
+kill "$app" 2>/dev/null || true
+wait "$app" 2>/dev/null || true
+(cd "$briefs" && exec "$zindra" >"$scratch/out" 2>"$scratch/err") &
+app=$!
+window=$(timeout "$limit" xdotool search --sync --name '^Zindra$' | head -n 1) || true
+shown=
+tries=0
+while [ -n "$window" ] && [ "$tries" -lt 60 ]; do
+  require_running "reopening on the newest run"
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove --window "$window" $((WIDTH / 2)) 26 click 1
+  shown=$(copy_selection)
+  [ "$shown" = "sunscreen" ] && break
+  tries=$((tries + 1))
+  sleep 2
+done
+if [ "$shown" = "sunscreen" ]; then
+  echo "ok: the window reopened on the newest run"
+else
+  fail "after a restart the keyword field holds '$shown', not the newest run's word"
+fi
+
 [ "$failures" -eq 0 ] || show_errors
-passed=$((4 - failures))
+passed=$((5 - failures))
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -63,3 +63,7 @@ set_tests_properties(report_e2e PROPERTIES TIMEOUT 300 ENVIRONMENT "ZINDRA_BIN=$
 # packages.
 add_test(NAME ui_unit COMMAND npm --prefix ${CMAKE_CURRENT_SOURCE_DIR}/ui test --silent)
 set_tests_properties(ui_unit PROPERTIES TIMEOUT 300)
+# Two servers on one data folder, each in its own page: neither loses the
+# other's runs, and each drawer follows the other's changes.
+add_test(NAME two_doors_e2e COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/run_browser_e2e.sh two_doors.mjs)
+set_tests_properties(two_doors_e2e PROPERTIES TIMEOUT 300 ENVIRONMENT "ZINDRA_BIN=$<TARGET_FILE:zindra>")

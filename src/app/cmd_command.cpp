@@ -19,9 +19,12 @@ CLI::App* addCmdCommand(CLI::App& app, CmdCommandOptions& options) {
 }
 
 int runCmdCommand(const CmdCommandOptions& options) {
-  // The host commands only: the engine's belong to front doors that carry
-  // their progress events.
-  Dispatcher dispatcher(commandTable(FrontDoor{.writesFiles = true}));
+  // Every command a script may want, the engine's included; a run's
+  // progress events have nowhere to go here and are dropped.
+  Dispatcher dispatcher(commandTable(FrontDoor{
+      .writesFiles = true,
+      .engineEvents = EventSink([](const std::string&, const Json&) {}),
+  }));
   CommandOutcome outcome = dispatcher.callWithArgumentText(options.name, options.argsJson);
   // The error's code is for forms; a script reads the exit status.
   if (auto* error = std::get_if<CommandError>(&outcome)) {

@@ -1,7 +1,7 @@
 #pragma once
-// The bridge's commands as each front door offers them: the eight host
-// commands, the engine's commands where the front door carries their events,
-// and the front door's own commands.
+// The bridge's commands as each front door offers them: the host commands,
+// the history's, the engine's where the front door carries their events, and
+// the front door's own commands.
 #include <optional>
 
 #include "bridge/dispatcher.h"

@@ -65,7 +65,10 @@ Json EngineCommands::runResearch(const Json& json) {
               },
       },
       http);
-  return toJson(session);
+  auto [kept, recordError] = history_->record(std::move(session));
+  Json view = runView(kept);
+  if (recordError) view["recordError"] = *recordError;
+  return view;
 }
 
 Json EngineCommands::estimateRun(const Json& json) {
@@ -90,11 +93,19 @@ Json EngineCommands::abortRun(const Json& json) {
 
 Json EngineCommands::askFollowUp(const Json& json) {
   Arguments args("ask_follow_up", json);
+  const std::optional<std::string> id = args.optionalText("id");
+  const std::string question = args.text("question");
   RegisteredRun run(runs_, args.optionalText("runId"));
-  ResearchSession session = sessionArgument(args.object("session"));
+  ResearchSession session = id ? history_->open(*id).session : sessionArgument(args.object("session"));
   CurlHttpClient http;
   auto brain = makeBrain(brainSettingFromJson(args.optionalObject("brain")), http);
-  return toJson(zindra::askFollowUp(session, args.text("question"), *brain, run.signal()));
+  ResearchSession answered = zindra::askFollowUp(session, question, *brain, run.signal());
+  if (!id) return toJson(answered);
+  auto [kept, recordError] = history_->record(std::move(answered));
+  Json reply{{"answer", kept.session.messages.empty() ? "" : kept.session.messages.back().content},
+             {"report", toJson(buildReportModel(kept.session))}};
+  if (recordError) reply["recordError"] = *recordError;
+  return reply;
 }
 
 Json EngineCommands::probeSource(const Json& json) {

@@ -5,8 +5,10 @@
 // a run id share the registry through which `abort_run` stops them. They
 // fail with the one line the user reads (userMessage) and the error's code.
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "bridge/run_history.h"
 #include "bridge/run_registry.h"
 #include "core/json.h"
 
@@ -17,19 +19,25 @@ using EventSink = std::function<void(const std::string& name, const Json& payloa
 
 class EngineCommands {
  public:
-  explicit EngineCommands(EventSink events) : events_(std::move(events)) {}
+  EngineCommands(EventSink events, std::shared_ptr<RunHistory> history)
+      : events_(std::move(events)), history_(std::move(history)) {}
 
   // {keyword, country, brain?, runId?} -> WordPack
   Json expandWordPack(const Json& json);
-  // {runId, keyword, country, wordPack?, source?, brain?} -> ResearchSession,
-  // with "progress" events {runId, event} on the way.
+  // {runId, keyword, country, wordPack?, source?, brain?} -> the recorded
+  // run's view (see runView), with "progress" events {runId, event} on the
+  // way. A stopped run is recorded too; one the history could not take
+  // carries `recordError`.
   Json runResearch(const Json& json);
   // {keyword, country, brain?, source?, wordPack?} -> what such a run would
   // take, for the countdown before it; runs nothing.
   Json estimateRun(const Json& json);
   // {runId} -> null
   Json abortRun(const Json& json);
-  // {session, question, brain?, runId?} -> the session with the turn appended
+  // {id, question, brain?, runId?} -> {answer, report}: the stored run asked,
+  // the turn appended and the run moved to the top of the history.
+  // {session, question, brain?, runId?} -> the session with the turn appended,
+  // for scripts; nothing is recorded.
   Json askFollowUp(const Json& json);
   // {source, runId?} -> ProbeResult; a stop reaches the handshake and the
   // tool listing in flight.
@@ -43,6 +51,7 @@ class EngineCommands {
  private:
   RunRegistry runs_;
   EventSink events_;
+  std::shared_ptr<RunHistory> history_;
 };
 
 }  // namespace zindra

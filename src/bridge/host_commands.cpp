@@ -79,15 +79,4 @@ Json writeFileCommand(const Json& json) {
   return nullptr;
 }
 
-Json loadArchiveCommand(const Json& json) {
-  Arguments args("load_archive", json);
-  return loadArchive();
-}
-
-Json saveArchiveCommand(const Json& json) {
-  Arguments args("save_archive", json);
-  saveArchive(args.text("contents"));
-  return nullptr;
-}
-
 }  // namespace zindra

@@ -12,7 +12,5 @@ Json detectClisCommand(const Json& json);
 Json runCliBrainCommand(const Json& json);
 Json httpFetchCommand(const Json& json);
 Json writeFileCommand(const Json& json);
-Json loadArchiveCommand(const Json& json);
-Json saveArchiveCommand(const Json& json);
 
 }  // namespace zindra

@@ -7,26 +7,25 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "core/text.h"
 #include "host/atomic_file.h"
-#include "host/data_paths.h"
 #include "host/os_error.h"
 
 namespace zindra {
 
 namespace {
 
-[[noreturn]] void refuseArchive(const std::filesystem::path& path, const std::string& why) {
-  throw FileStoreError("历史文件 " + path.string() + " " + why + "，没有读取；文件原样留着，没有改动。");
+[[noreturn]] void refuseFile(const std::filesystem::path& path, const std::string& why) {
+  throw FileStoreError("文件 " + path.string() + " " + why + "，没有读取；文件原样留着，没有改动。");
 }
 
 [[noreturn]] void cannotRead(const std::filesystem::path& path, int errorNumber) {
-  throw FileStoreError("没法读取历史文件 " + path.string() + "（" + osErrorText(errorNumber) + "）");
+  throw FileStoreError("没法读取 " + path.string() + "（" + osErrorText(errorNumber) + "）");
 }
 
-// The file's whole text, refused unless it is a regular file of at most
-// `limit` bytes. The checks are made on the opened file, so a link swapped
-// in between cannot slip past them; a pipe does not block the opening.
+}  // namespace
+
+// The checks are made on the opened file, so a link swapped in between
+// cannot slip past them; a pipe does not block the opening.
 std::string readRegularFile(const std::filesystem::path& path, std::size_t limit) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) cannotRead(path, errno);
@@ -39,11 +38,11 @@ std::string readRegularFile(const std::filesystem::path& path, std::size_t limit
   if (!S_ISREG(status.st_mode)) {
     ::close(fd);
     if (S_ISDIR(status.st_mode)) cannotRead(path, EISDIR);
-    refuseArchive(path, "不是普通文件");
+    refuseFile(path, "不是普通文件");
   }
   if (static_cast<std::uintmax_t>(status.st_size) > limit) {
     ::close(fd);
-    refuseArchive(path, "超过 " + std::to_string(limit >> 20) + " MB");
+    refuseFile(path, "超过 " + std::to_string(limit >> 20) + " MB");
   }
   std::string contents;
   contents.reserve(static_cast<std::size_t>(status.st_size));
@@ -61,27 +60,12 @@ std::string readRegularFile(const std::filesystem::path& path, std::size_t limit
     // A file that grows while it is read is held to the same limit.
     if (contents.size() > limit) {
       ::close(fd);
-      refuseArchive(path, "超过 " + std::to_string(limit >> 20) + " MB");
+      refuseFile(path, "超过 " + std::to_string(limit >> 20) + " MB");
     }
   }
   ::close(fd);
   return contents;
 }
-
-}  // namespace
-
-std::filesystem::path archivePath() { return dataRoot() / "archive.json"; }
-
-std::string loadArchive() {
-  const auto path = archivePath();
-  struct stat status{};
-  if (::stat(path.c_str(), &status) != 0) return "[]";
-  std::string contents = readRegularFile(path, archiveSizeLimit);
-  if (!isValidUtf8(contents)) refuseArchive(path, "不是有效的 UTF-8 文本");
-  return contents;
-}
-
-void saveArchive(std::string_view contents) { writeFileAtomically(archivePath(), contents); }
 
 void writeFile(const std::string& path, std::string_view contents) {
   // The system would read the path only up to the NUL: another file.

@@ -115,6 +115,7 @@ ReportModel buildReportModel(const ResearchSession& session) {
   model.quoteCheck = checkQuotes(quotePlaces(model.angles, shownItems, session.digests), session.commentsByVideo);
   if (session.coverage) model.coverage = coverageFromJson(*session.coverage);
   if (session.runCost) model.cost = runCostFromJson(*session.runCost);
+  model.messages = session.messages;
   return model;
 }
 
@@ -145,6 +146,7 @@ Json toJson(const ReportModel& model) {
   j["quoteCheck"] = toJson(model.quoteCheck);
   if (model.coverage) j["coverage"] = reportCoverageJson(*model.coverage, model.videos);
   if (model.cost) j["cost"] = reportCostJson(*model.cost);
+  j["messages"] = jsonOf(model.messages);
   return j;
 }
 

@@ -85,6 +85,7 @@ struct ReportModel {
   QuoteCheckResult quoteCheck;            // the quotes of the angles, obstacles and digests
   std::optional<RunCoverage> coverage;    // sessions from before it was kept have none
   std::optional<RunCost> cost;
+  std::vector<SessionMessage> messages;   // the brief's first message, then the follow-up turns
 };
 
 // Never fails: absent brief members count as empty.

@@ -114,7 +114,8 @@ async function demoPart({ url, browser }) {
 
   // 4. A follow-up on the older run moves it to the top.
   await items.nth(1).click();
-  check((await page.getByTestId("history-drawer").count()) === 0, "opening a run closes the drawer");
+  await page.getByTestId("history-drawer").waitFor({ state: "detached", timeout: 5000 });
+  check(true, "opening a run closes the drawer");
   await waitForStatus(page, "本地历史 · 演示数据 · 追问不重新搜");
   await page.getByTestId("follow-up").fill("大家最抱怨什么？");
   await page.getByTestId("follow-up").press("Enter");

@@ -1,6 +1,6 @@
 // The report after a demo research in serve mode, checked against the report
-// model the native engine gives for the same session, in a wide and in a
-// narrow window. Usage: node report.mjs (ZINDRA_BIN names the binary).
+// model the native history gives for the same run, in a wide and in a narrow
+// window. Usage: node report.mjs (ZINDRA_BIN names the binary).
 import { check, checkAccessibility, withServeSession } from "./support.mjs";
 
 // One bridge command through the same HTTP API the interface uses.
@@ -52,10 +52,10 @@ await withServeSession(async ({ url, browser }) => {
   await report.waitFor({ timeout: 120000 });
   check(true, "the report is shown after a demo research");
 
-  const archive = JSON.parse(await command(page, "load_archive", {}));
-  const session = archive[0]?.session;
-  check(session?.keyword === "空气炸锅", "the research is the newest run in the history");
-  const model = await command(page, "report_model", { session });
+  const { runs } = await command(page, "list_runs", {});
+  check(runs[0]?.keyword === "空气炸锅", "the research is the newest run in the history");
+  const { report: model } = await command(page, "open_run", { id: runs[0].id });
+  const markdown = await command(page, "export_brief", { id: runs[0].id });
 
   check((await page.locator("h1").allInnerTexts()).join("|") === model.verdict, "the page's one top-level heading is the verdict");
   check(
@@ -69,7 +69,7 @@ await withServeSession(async ({ url, browser }) => {
   );
 
   const figures = await report.locator(".report-stats dd").allInnerTexts();
-  const expected = briefFigures(session.brief.markdown);
+  const expected = briefFigures(markdown);
   check(
     expected !== null && figures.join(" ") === expected.join(" "),
     `the four figures read as in the brief (${figures.join(" · ")})`,

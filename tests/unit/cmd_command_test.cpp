@@ -6,12 +6,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include "core/json.h"
 #include "support/run_binary.h"
 
+using zindra::compactJson;
+using zindra::Json;
+using zindra::parseJson;
 using zindra::testing::BinaryResult;
 namespace fs = std::filesystem;
 
@@ -44,17 +48,68 @@ class CmdCommand : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(CmdCommand, ArchiveStartsEmptyAndASaveCreatesIt) {
+TEST_F(CmdCommand, HistoryStartsEmptyAndAScriptCanReplaceIt) {
   auto first = cmd({"load_archive"});
   EXPECT_EQ(first.exitCode, 0) << first.err;
   EXPECT_EQ(first.out, "\"[]\"\n");
-  EXPECT_FALSE(fs::exists(dataDir())) << "loading must create nothing";
+  EXPECT_EQ(cmd({"list_runs"}).out, "{\"runs\":[],\"version\":0,\"notices\":[]}\n");
+  EXPECT_FALSE(fs::exists(dataDir())) << "reading must create nothing";
 
-  auto save = cmd({"save_archive", R"({"contents":"[{\"id\":\"research_x\"}]"})"});
+  const std::string valid = R"({"savedAt":1700000000000,"session":{"id":"research_x","keyword":"风扇","brief":{"markdown":"# x"}}})";
+  Json contents = "[" + valid + R"(,{"savedAt":"yesterday","session":{"id":"research_y"}}])";
+  auto save = cmd({"save_archive", compactJson(Json{{"contents", contents}})});
   EXPECT_EQ(save.exitCode, 0) << save.err;
   EXPECT_EQ(save.out, "null\n");
-  EXPECT_TRUE(fs::is_regular_file(dataDir() / "archive.json"));
-  EXPECT_EQ(cmd({"load_archive"}).out, "\"[{\\\"id\\\":\\\"research_x\\\"}]\"\n");
+  struct stat info {};
+  ASSERT_EQ(stat((dataDir() / "history.db").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600);
+  EXPECT_FALSE(fs::exists(dataDir() / "archive.json"));
+  EXPECT_EQ(cmd({"load_archive"}).out, compactJson(Json("[" + valid + "]")) + "\n");
+  EXPECT_EQ(cmd({"export_brief", R"({"id":"research_x"})"}).out, "\"# x\"\n");
+
+  for (const char* refused : {"{\"a\":1}", "not json"}) {
+    auto bad = cmd({"save_archive", compactJson(Json{{"contents", refused}})});
+    EXPECT_EQ(bad.exitCode, 1) << refused;
+    EXPECT_NE(bad.err.find("历史保持原样"), std::string::npos) << bad.err;
+  }
+  EXPECT_EQ(cmd({"load_archive"}).out, compactJson(Json("[" + valid + "]")) + "\n");
+}
+
+// Each process records through its own connection; none may lose another's
+// run.
+TEST_F(CmdCommand, RunsRecordedAtOnceByThreeProcessesAreAllKept) {
+  std::vector<std::thread> runs;
+  std::vector<BinaryResult> results(3);
+  for (int i = 0; i < 3; ++i) {
+    runs.emplace_back([&, i] {
+      results[i] = cmd({"run_research", compactJson(Json{{"runId", "r" + std::to_string(i)},
+                                                          {"keyword", "空气炸锅" + std::to_string(i)},
+                                                          {"country", i == 1 ? "SG" : "MY"}})});
+    });
+  }
+  for (auto& run : runs) run.join();
+  std::set<std::string> recorded;
+  for (const BinaryResult& result : results) {
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    Json view = parseJson(result.out);
+    EXPECT_EQ(view["report"]["keyword"], view["keyword"]);
+    EXPECT_TRUE(view["demo"].get<bool>());
+    recorded.insert(view["id"].get<std::string>());
+  }
+  Json list = parseJson(cmd({"list_runs"}).out);
+  std::set<std::string> listed;
+  for (const Json& row : list["runs"]) listed.insert(row["id"].get<std::string>());
+  EXPECT_EQ(listed, recorded);
+
+  const std::string id = list["runs"][0]["id"];
+  Json opened = parseJson(cmd({"open_run", compactJson(Json{{"id", id}})}).out);
+  EXPECT_EQ(opened["id"], id);
+  EXPECT_EQ(opened["report"]["stats"]["videoCount"], list["runs"][0]["videoCount"]);
+  EXPECT_EQ(cmd({"delete_run", compactJson(Json{{"id", id}})}).exitCode, 0);
+  EXPECT_EQ(parseJson(cmd({"list_runs"}).out)["runs"].size(), 2u);
+  auto gone = cmd({"open_run", compactJson(Json{{"id", id}})});
+  EXPECT_EQ(gone.exitCode, 1);
+  EXPECT_NE(gone.err.find("本地历史里没有这场研究了"), std::string::npos) << gone.err;
 }
 
 TEST_F(CmdCommand, SecretsFallBackToAnOwnerOnlyFileWithoutACredentialStore) {

@@ -9,12 +9,14 @@
 #include "bridge/command_table.h"
 #include "bridge/dispatcher.h"
 #include "support/hostile_server.h"
+#include "support/temp_home.h"
 
 namespace zindra {
 namespace {
 
 // The engine's commands behind a real dispatcher, with the events they send
-// collected as a transport would forward them.
+// collected as a transport would forward them, and the history in a
+// throw-away home.
 class EngineCommandsTest : public ::testing::Test {
  protected:
   EngineCommandsTest() : dispatcher_(table()) {}
@@ -40,6 +42,17 @@ class EngineCommandsTest : public ::testing::Test {
     return error ? error->text : "no error";
   }
 
+  // The whole session a run view stands for, as the history keeps it.
+  Json storedSession(const Json& view) {
+    Json archive = parseJson(resultOf(dispatcher_.call("load_archive", Json::object())).get<std::string>());
+    for (const Json& entry : archive) {
+      if (entry["session"]["id"] == view["id"]) return entry["session"];
+    }
+    ADD_FAILURE() << "no stored session " << view["id"];
+    return Json::object();
+  }
+
+  testing::TempHome home_;
   std::mutex mutex_;
   std::vector<Json> events_;
   Dispatcher dispatcher_;
@@ -48,8 +61,12 @@ class EngineCommandsTest : public ::testing::Test {
 const Json demoRun = {{"runId", "r1"}, {"keyword", " 空气炸锅 "}, {"country", "MY"},
                       {"brain", {{"kind", "demo"}}}, {"source", {{"kind", "mock"}}}};
 
-TEST_F(EngineCommandsTest, ADemoRunSendsItsProgressTaggedAndAnswersTheSession) {
-  Json session = resultOf(dispatcher_.call("run_research", demoRun));
+TEST_F(EngineCommandsTest, ADemoRunSendsItsProgressTaggedAndIsRecordedAndAnsweredAsItsView) {
+  Json view = resultOf(dispatcher_.call("run_research", demoRun));
+  Json session = storedSession(view);
+  EXPECT_EQ(view["keyword"], "空气炸锅");
+  EXPECT_TRUE(view["demo"].get<bool>());
+  EXPECT_EQ(view["wordPack"], session["wordPack"]);
   EXPECT_EQ(session["keyword"], "空气炸锅");
   EXPECT_EQ(session["dataMode"], "demo");
   EXPECT_FALSE(session["brief"]["markdown"].get<std::string>().empty());
@@ -65,8 +82,31 @@ TEST_F(EngineCommandsTest, ADemoRunSendsItsProgressTaggedAndAnswersTheSession) {
   EXPECT_EQ(sent.back()["payload"]["event"]["phase"], "brief");
 
   Json report = resultOf(dispatcher_.call("report_model", Json{{"session", session}}));
-  EXPECT_TRUE(report.is_object());
-  EXPECT_FALSE(report.empty());
+  EXPECT_EQ(view["report"], report);
+  EXPECT_EQ(resultOf(dispatcher_.call("open_run", Json{{"id", view["id"]}}))["report"], report);
+  EXPECT_EQ(resultOf(dispatcher_.call("export_brief", Json{{"id", view["id"]}})), session["brief"]["markdown"]);
+}
+
+// A follow-up asks with the stored session, appends the turn and moves the
+// run to the top.
+TEST_F(EngineCommandsTest, AFollowUpByIdAnswersWithTheStoredRunAndMovesItToTheTop) {
+  Json first = resultOf(dispatcher_.call("run_research", demoRun));
+  Json second = demoRun;
+  second["runId"] = "r2";
+  second["keyword"] = "风扇";
+  resultOf(dispatcher_.call("run_research", second));
+  Json reply = resultOf(dispatcher_.call("ask_follow_up", Json{{"id", first["id"]}, {"question", "运费怎么说？"}}));
+  EXPECT_FALSE(reply["answer"].get<std::string>().empty());
+  const Json& messages = reply["report"]["messages"];
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[1], (Json{{"role", "user"}, {"content", "运费怎么说？"}}));
+  EXPECT_EQ(messages[2]["content"], reply["answer"]);
+  Json rows = resultOf(dispatcher_.call("list_runs", Json::object()))["runs"];
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]["id"], first["id"]);
+  EXPECT_EQ(storedSession(first)["messages"], messages);
+  EXPECT_EQ(errorOf(dispatcher_.call("ask_follow_up", Json{{"id", "research_gone"}, {"question", "q"}})),
+            "本地历史里没有这场研究了（可能已删掉，或被挤出最近 30 场）。");
 }
 
 // The countdown's estimate for a pack is the one the run then stores beside
@@ -79,7 +119,7 @@ TEST_F(EngineCommandsTest, TheEstimateOfAPackMatchesTheRunsAndTheReportCarriesTh
   estimateArgs.erase("runId");
   Json estimate = resultOf(dispatcher_.call("estimate_run", estimateArgs));
   EXPECT_EQ(estimate["modelCalls"], 11);
-  Json session = resultOf(dispatcher_.call("run_research", args));
+  Json session = storedSession(resultOf(dispatcher_.call("run_research", args)));
   EXPECT_TRUE(estimate["summary"].get<std::string>().starts_with("模型 11 次")) << estimate;
   estimate.erase("summary");
   EXPECT_EQ(session["runCost"]["estimate"], estimate);
@@ -108,8 +148,9 @@ TEST_F(EngineCommandsTest, AbortRunStopsTheRunAndStillAnswersAnIncompleteBrief) 
     std::this_thread::yield();
   }
   resultOf(dispatcher_.call("abort_run", Json{{"runId", "r1"}}));
-  Json session = resultOf(answer.get_future().get());
-  EXPECT_TRUE(session["brief"]["incomplete"].get<bool>());
+  Json view = resultOf(answer.get_future().get());
+  EXPECT_TRUE(view["report"]["incomplete"].get<bool>());
+  EXPECT_TRUE(storedSession(view)["brief"]["incomplete"].get<bool>()) << "a stopped run is recorded too";
   // The run id is free again, and stopping a finished run is harmless.
   EXPECT_EQ(errorOf(dispatcher_.call("abort_run", Json{{"runId", "r1"}})), "no error");
 }
@@ -122,7 +163,7 @@ TEST_F(EngineCommandsTest, AbortRunReachesALiveSourceThatNeverFinishesConnecting
   dispatcher_.dispatch("run_research", run, [&](CommandOutcome outcome) { answer.set_value(std::move(outcome)); });
   ASSERT_TRUE(server.waitFor(testing::mcpMethodIs("initialize"), std::chrono::seconds(30)));
   resultOf(dispatcher_.call("abort_run", Json{{"runId", "r1"}}));
-  Json session = resultOf(answer.get_future().get());
+  Json session = storedSession(resultOf(answer.get_future().get()));
   EXPECT_TRUE(session["brief"]["incomplete"].get<bool>());
   EXPECT_EQ(session["brief"]["gaps"], (Json{"连接数据源时停止", "还没搜到视频"}));
   EXPECT_EQ(session["sourceId"], "custom");
@@ -232,9 +273,9 @@ TEST_F(EngineCommandsTest, BlankTermsOfAnEditedPackAreNotSearched) {
                       {"terms", {{{"term", "空气炸锅"}, {"lang", "zh"}, {"kept", true}},
                                  {{"term", " \t"}, {"lang", "en"}, {"kept", true}},
                                  {{"term", ""}, {"lang", "ms"}, {"kept", true}}}}};
-  Json session = resultOf(dispatcher_.call("run_research", args));
-  ASSERT_EQ(session["wordPack"]["terms"].size(), 1u);
-  EXPECT_EQ(session["coverage"]["terms"].size(), 1u);
+  Json run = resultOf(dispatcher_.call("run_research", args));
+  ASSERT_EQ(run["wordPack"]["terms"].size(), 1u);
+  EXPECT_EQ(run["report"]["coverage"]["terms"].size(), 1u);
   Json estimateArgs = args;
   estimateArgs.erase("runId");
   EXPECT_EQ(resultOf(dispatcher_.call("estimate_run", estimateArgs))["searchCallsHigh"], 2);

@@ -1,4 +1,5 @@
-// The archive and the files the user saves, on a throw-away home directory.
+// Reading the host's files and replacing the files the user saves, on a
+// throw-away home directory.
 #include "host/file_store.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +34,6 @@ void putFile(const fs::path& path, const std::string& contents) {
   std::ofstream(path, std::ios::binary) << contents;
 }
 
-std::vector<std::string> namesIn(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-  return names;
-}
-
 template <typename Operation>
 std::string errorOf(Operation operation) {
   try {
@@ -51,78 +46,39 @@ std::string errorOf(Operation operation) {
 
 }  // namespace
 
-TEST(FileStore, FreshHomeAnswersAnEmptyListAndCreatesNothing) {
+TEST(FileStore, ReadingRefusesWhatIsNoPlainFileOrTooLargeAndLeavesItAsItIs) {
   TempHome home;
-  EXPECT_EQ(zindra::loadArchive(), "[]");
-  EXPECT_TRUE(namesIn(home.dir()).empty());
-}
-
-TEST(FileStore, SaveCreatesTheDataDirectoryAndReplacesTheArchiveWhole) {
-  TempHome home;
-  zindra::saveArchive("[{\"id\":\"research_1\",\"keyword\":\"空气炸锅\"}, {\"id\":\"research_0\"}]");
-  EXPECT_EQ(zindra::archivePath(), home.dataDir() / "archive.json");
-  zindra::saveArchive("[]\n");  // shorter than before: nothing of the old text may remain
-  EXPECT_EQ(readFile(home.dataDir() / "archive.json"), "[]\n");
-  // No temporary file is left beside it.
-  EXPECT_EQ(namesIn(home.dataDir()), std::vector<std::string>{"archive.json"});
-}
-
-TEST(FileStore, LoadAnswersTheFileUnchanged) {
-  for (const std::string contents : {"not json at all {", "  [1, 2]  \n", "", "Postage to Sabah berapa? 🔥"}) {
-    TempHome home;
-    putFile(home.dataDir() / "archive.json", contents);
-    EXPECT_EQ(zindra::loadArchive(), contents);
-  }
-  TempHome home;
-  zindra::saveArchive("");
-  EXPECT_EQ(zindra::loadArchive(), "");  // an empty archive is not a missing one
-}
-
-TEST(FileStore, UnreadableArchiveFailsInChineseWithTheSystemsWordingKept) {
-  TempHome home;
-  const std::string archive = (home.dataDir() / "archive.json").string();
-  putFile(archive, "[\"caf\xE9\"]");
-  EXPECT_EQ(errorOf([] { zindra::loadArchive(); }),
-            "历史文件 " + archive + " 不是有效的 UTF-8 文本，没有读取；文件原样留着，没有改动。");
-
-  fs::remove(archive);
-  fs::create_directory(archive);
-  EXPECT_EQ(errorOf([] { zindra::loadArchive(); }), "没法读取历史文件 " + archive + "（Is a directory (os error 21)）");
-  EXPECT_EQ(errorOf([] { zindra::saveArchive("[]"); }),
-            "没法写入 " + archive + "（那里是文件夹，不是普通文件；没有改动它）");
-  EXPECT_EQ(namesIn(home.dataDir()), std::vector<std::string>{"archive.json"});
-}
-
-TEST(FileStore, ArchiveThatIsNoPlainFileOrTooLargeIsRefusedAndLeftAsItIs) {
+  fs::create_directories(home.dataDir());
+  const fs::path file = home.dataDir() / "archive.json";
   {
     SCOPED_TRACE("a link to a device that never ends");
-    TempHome home;
-    fs::create_directories(home.dataDir());
-    fs::create_symlink("/dev/zero", home.dataDir() / "archive.json");
-    const std::string error = errorOf([] { zindra::loadArchive(); });
+    fs::create_symlink("/dev/zero", file);
+    const std::string error = errorOf([&] { zindra::readRegularFile(file, 1 << 20); });
     EXPECT_NE(error.find("不是普通文件"), std::string::npos) << error;
     EXPECT_NE(error.find("原样"), std::string::npos) << error;
-    EXPECT_TRUE(fs::is_symlink(home.dataDir() / "archive.json"));
+    EXPECT_TRUE(fs::is_symlink(file));
+    fs::remove(file);
   }
   {
     SCOPED_TRACE("a pipe nobody writes to");
-    TempHome home;
-    fs::create_directories(home.dataDir());
-    ASSERT_EQ(mkfifo((home.dataDir() / "archive.json").c_str(), 0600), 0);
-    EXPECT_NE(errorOf([] { zindra::loadArchive(); }).find("不是普通文件"), std::string::npos);
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    EXPECT_NE(errorOf([&] { zindra::readRegularFile(file, 1 << 20); }).find("不是普通文件"), std::string::npos);
+    fs::remove(file);
   }
   {
     SCOPED_TRACE("one byte over the limit");
-    TempHome home;
-    const fs::path archive = home.dataDir() / "archive.json";
-    putFile(archive, "[");
-    fs::resize_file(archive, zindra::archiveSizeLimit + 1);  // sparse: costs no disk
-    const std::string error = errorOf([] { zindra::loadArchive(); });
+    putFile(file, "[");
+    fs::resize_file(file, (std::size_t{64} << 20) + 1);  // sparse: costs no disk
+    const std::string error = errorOf([&] { zindra::readRegularFile(file, std::size_t{64} << 20); });
     EXPECT_NE(error.find("超过 64 MB"), std::string::npos) << error;
-    EXPECT_EQ(fs::file_size(archive), zindra::archiveSizeLimit + 1);
-    fs::resize_file(archive, zindra::archiveSizeLimit);
-    EXPECT_EQ(zindra::loadArchive().size(), zindra::archiveSizeLimit);
+    EXPECT_EQ(fs::file_size(file), (std::size_t{64} << 20) + 1);
+    fs::resize_file(file, std::size_t{64} << 20);
+    EXPECT_EQ(zindra::readRegularFile(file, std::size_t{64} << 20).size(), std::size_t{64} << 20);
   }
+  fs::remove(file);
+  fs::create_directory(file);
+  EXPECT_EQ(errorOf([&] { zindra::readRegularFile(file, 1 << 20); }),
+            "没法读取 " + file.string() + "（Is a directory (os error 21)）");
 }
 
 TEST(FileStore, WriteFileCreatesMissingFoldersAndReplacesExistingFiles) {
@@ -208,12 +164,13 @@ TEST(FileStore, WriteFileRefusesWhatIsNoRegularFileAndLeavesItAsItIs) {
   EXPECT_FALSE(fs::exists(home.dir() / "brief.md"));
 }
 
-// A save cut short by a kill must leave a complete archive: the old text or
+// A save cut short by a kill must leave a complete file: the old text or
 // one of the new ones, never a truncated file.
-TEST(FileStore, KilledSaveLeavesACompleteArchive) {
+TEST(FileStore, KilledSaveLeavesACompleteFile) {
   TempHome home;
+  const std::string path = (home.dir() / "brief.md").string();
   const std::string old = "[\"old\"]";
-  zindra::saveArchive(old);
+  zindra::writeFile(path, old);
   const std::string first(32 << 20, 'a');
   const std::string second(32 << 20, 'b');
   for (int delayMs : {1, 10, 30, 60}) {
@@ -222,8 +179,8 @@ TEST(FileStore, KilledSaveLeavesACompleteArchive) {
     if (child == 0) {
       try {
         for (;;) {
-          zindra::saveArchive(first);
-          zindra::saveArchive(second);
+          zindra::writeFile(path, first);
+          zindra::writeFile(path, second);
         }
       } catch (...) {
       }
@@ -234,8 +191,8 @@ TEST(FileStore, KilledSaveLeavesACompleteArchive) {
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process stopped by itself";
-    const std::string now = zindra::loadArchive();
-    EXPECT_TRUE(now == old || now == first || now == second) << "archive of " << now.size() << " bytes";
+    const std::string now = readFile(path);
+    EXPECT_TRUE(now == old || now == first || now == second) << "file of " << now.size() << " bytes";
   }
 }
 
@@ -286,18 +243,18 @@ TEST(FileStore, ASaveRemovesPendingFilesThatEarlierSavesAbandoned) {
     putFile(home.dataDir() / c.name, "half a save");
     age(home.dataDir() / c.name, c.age);
   }
-  zindra::saveArchive("[]");
+  zindra::writeFile((home.dataDir() / "archive.json").string(), "[]");
   ::kill(live, SIGKILL);
   ::waitpid(live, nullptr, 0);
   for (const Case& c : cases) EXPECT_EQ(!fs::exists(home.dataDir() / c.name), c.removed) << c.name;
-  EXPECT_EQ(zindra::loadArchive(), "[]");
+  EXPECT_EQ(readFile(home.dataDir() / "archive.json"), "[]");
 }
 
 TEST(FileStore, ADataDirectoryLinkToNowhereIsNamedAsSuch) {
   TempHome home;
   fs::create_directories(home.dataDir().parent_path());
   fs::create_symlink(home.dir() / "moved-away", home.dataDir());
-  std::string error = errorOf([] { zindra::saveArchive("[]"); });
+  std::string error = errorOf([&] { zindra::writeFile((home.dataDir() / "archive.json").string(), "[]"); });
   EXPECT_NE(error.find(home.dataDir().string()), std::string::npos) << error;
   EXPECT_NE(error.find((home.dir() / "moved-away").string()), std::string::npos) << error;
   EXPECT_NE(error.find("不存在"), std::string::npos) << error;

@@ -269,7 +269,7 @@ TEST_F(Serve, ADemoRunStreamsItsTaggedProgressToEveryOpenStream) {
                                          "brain":{"kind":"demo"},"source":{"kind":"mock"}})");
   EXPECT_EQ(run["ok"], true) << run;
   EXPECT_EQ(run["value"]["keyword"], "空气炸锅");
-  EXPECT_FALSE(run["value"]["brief"]["markdown"].get<std::string>().empty());
+  EXPECT_FALSE(run["value"]["report"]["verdict"].get<std::string>().empty());
 
   // Stopping ends the open streams; it must not wait for their readers.
   ServeEnd end = server_.stop();

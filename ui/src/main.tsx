@@ -7,10 +7,12 @@ import { detectTransport } from "./host/transport";
 import { App } from "./views/shell/App";
 import { loadWebFonts } from "./web-fonts";
 
-// Tells the native side the first frame is on screen (its start-up check
-// waits for this), then fetches the web fonts. Animation frames may never
-// come in a hidden or offscreen view, so a timer stands in for them there.
-function announceReady(host: Host): void {
+// Tells the native side the window is ready (its start-up check and the
+// start-up figures wait for this) once the start-up has put the window's
+// first content on screen: the newest run's report, or the empty window. Then
+// fetches the web fonts. Animation frames may never come in a hidden or
+// offscreen view, so a timer stands in for them there.
+function announceReady(host: Host, started: Promise<void>): void {
   let sent = false;
   const send = () => {
     if (sent) return;
@@ -20,8 +22,11 @@ function announceReady(host: Host): void {
       // Nothing to show the user: the window works without the notice.
     });
   };
-  requestAnimationFrame(() => setTimeout(send, 0));
-  setTimeout(send, 500);
+  const afterStart = () => {
+    requestAnimationFrame(() => setTimeout(send, 0));
+    setTimeout(send, 500);
+  };
+  started.then(afterStart, afterStart);
 }
 
 const host = createHost(createBridge(detectTransport(window)), {
@@ -31,6 +36,7 @@ const host = createHost(createBridge(detectTransport(window)), {
 
 const root = document.getElementById("root");
 if (root) {
-  render(<App model={createWindowModel(host, browserStorage())} />, root);
-  announceReady(host);
+  const model = createWindowModel(host, browserStorage());
+  render(<App model={model} />, root);
+  announceReady(host, model.started());
 }

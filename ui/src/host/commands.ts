@@ -7,11 +7,14 @@ import type {
   CliPresence,
   EstimateAnswer,
   EstimateRunArgs,
+  FollowUpAnswer,
   HttpFetchOut,
   ModelCatalog,
   ProbeResult,
   ReportModel,
   RunCliBrainInput,
+  RunList,
+  RunView,
   SourceChoice,
 } from "../model/engine";
 import type { Country, ProgressEvent, ResearchSession, WordPack } from "../model/records";
@@ -32,6 +35,12 @@ export interface CommandMap {
   load_archive: { args: NoArgs; result: string };
   save_archive: { args: { contents: string }; result: null };
 
+  list_runs: { args: NoArgs; result: RunList };
+  open_run: { args: { id: string }; result: RunView };
+  delete_run: { args: { id: string }; result: null };
+  export_brief: { args: { id: string }; result: string };
+  history_version: { args: NoArgs; result: number };
+
   expand_word_pack: {
     args: { runId?: string; keyword: string; country: Country; brain: BrainChoice };
     result: WordPack;
@@ -45,13 +54,13 @@ export interface CommandMap {
       source: SourceChoice;
       wordPack?: WordPack;
     };
-    result: ResearchSession;
+    result: RunView;
   };
   estimate_run: { args: EstimateRunArgs; result: EstimateAnswer };
   abort_run: { args: { runId: string }; result: null };
   ask_follow_up: {
-    args: { runId?: string; session: ResearchSession; question: string; brain: BrainChoice };
-    result: ResearchSession;
+    args: { runId?: string; id: string; question: string; brain: BrainChoice };
+    result: FollowUpAnswer;
   };
   probe_source: { args: { runId?: string; source: SourceChoice }; result: ProbeResult };
   model_catalog: { args: { runId?: string; apiKey?: string; currentId?: string }; result: ModelCatalog };

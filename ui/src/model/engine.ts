@@ -7,6 +7,7 @@ import type {
   QuoteCheckResult,
   RunCost,
   RunEstimate,
+  SessionMessage,
   TermCoverage,
   VideoCoverage,
   WordPack,
@@ -143,6 +144,48 @@ export interface ReportModel {
   quoteCheck?: QuoteCheckResult;
   coverage?: ReportCoverage;
   cost?: ReportCost;
+  // The brief as the first message, then the follow-up turns.
+  messages: SessionMessage[];
+}
+
+// A run as the window shows it: `run_research` and `open_run` answer this;
+// the session itself stays on the native side.
+export interface RunView {
+  id: string;
+  savedAt: number;
+  keyword: string;
+  country: Country;
+  wordPack: WordPack;
+  demo: boolean;
+  report: ReportModel;
+  // Set when the history could not take the run (a read-only folder, a full
+  // disk): why. The run still shows and can be asked and saved.
+  recordError?: string;
+}
+
+// One row of the history drawer.
+export interface RunRow {
+  id: string;
+  savedAt: number;
+  keyword: string;
+  country: Country;
+  demo: boolean;
+  incomplete: boolean;
+  videoCount: number;
+}
+
+export interface RunList {
+  runs: RunRow[];
+  // Changes whenever the history does, here or through another window.
+  version: number;
+  // Lines for the activity log: an import, a damaged file set aside.
+  notices: string[];
+}
+
+export interface FollowUpAnswer {
+  answer: string;
+  report: ReportModel;
+  recordError?: string;
 }
 
 // The stored coverage with what the view shows beside the numbers.

@@ -1,22 +1,26 @@
-// For tests: small sessions with just the members the window reads.
-import type { ResearchSession, WordPack } from "../../model/records";
+// For tests: runs as the native history answers them.
+import type { ReportModel, RunView } from "../../model/engine";
+import type { WordPack } from "../../model/records";
+import { reportModel } from "../report/fixtures";
 
 export function pack(input: string, terms: [string, "zh" | "en" | "ms"][] = [[input, "zh"]]): WordPack {
   return { input, country: "MY", terms: terms.map(([term, lang]) => ({ term, lang, kept: true })) };
 }
 
-export function session(id: string, overrides: Partial<ResearchSession> = {}): ResearchSession {
+// A run whose report's verdict names it.
+export function runView(
+  id: string,
+  overrides: Partial<Omit<RunView, "report">> & { report?: Partial<ReportModel> } = {},
+): RunView {
+  const keyword = overrides.keyword ?? `词${id}`;
   return {
     id,
+    savedAt: 1,
+    keyword,
     country: "MY",
-    keyword: `词${id}`,
-    wordPack: pack(`词${id}`),
-    videos: [],
-    commentsByVideo: {},
-    digests: [],
-    brief: { incomplete: false, gaps: [], heat: "", whyHit: "", commentCross: "", angles: "", markdown: `# ${id}`, sortRule: "" },
-    messages: [],
-    dataMode: "live",
+    wordPack: pack(keyword),
+    demo: false,
     ...overrides,
+    report: reportModel({ keyword, verdict: id, ...overrides.report }),
   };
 }

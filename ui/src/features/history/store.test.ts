@@ -1,54 +1,100 @@
 import { describe, expect, it } from "vitest";
 import { createLogStore } from "../log/store";
-import { createFakeNative } from "../run/fake-native";
-import { writeArchive } from "./archive";
-import { session } from "./fixtures";
+import { createFakeNative, deferred } from "../run/fake-native";
+import { runView } from "./fixtures";
 import { createHistoryStore } from "./store";
 
 function setup() {
   const native = createFakeNative();
   const log = createLogStore();
-  const history = createHistoryStore(native.host, log, () => 42);
+  const history = createHistoryStore(native.host, log);
   const lines = () => log.entries.value.map((entry) => [entry.level, entry.message]);
-  return { native, log, history, lines };
+  const ids = () => history.runs.value.map((row) => row.id);
+  return { native, log, history, lines, ids };
 }
 
 describe("the history store", () => {
-  it("loads the stored runs, dropping the unreadable ones", async () => {
-    const { native, history } = setup();
-    native.handle("load_archive", () => writeArchive([{ savedAt: 1, session: session("a") }]).replace("]", ',{"x":1}]'));
-    expect((await history.load())?.map((run) => run.session.id)).toEqual(["a"]);
-    expect(history.runs.value).toHaveLength(1);
+  it("loads the native rows and logs the history's notices", async () => {
+    const { native, history, lines, ids } = setup();
+    native.record(runView("a"));
+    native.record(runView("b", { demo: true }));
+    native.handle("list_runs", () => ({
+      runs: native.history.map((view) => ({ ...view, incomplete: false, videoCount: 3 })),
+      version: 1,
+      notices: ["从 archive.json 导入了 2 场研究；文件原样留着。"],
+    }));
+    expect(await history.load()).toBe(true);
+    expect(ids()).toEqual(["b", "a"]);
+    expect(history.runs.value[0]).toMatchObject({ demo: true, videoCount: 3 });
+    expect(lines()).toEqual([["info", "从 archive.json 导入了 2 场研究；文件原样留着。"]]);
   });
 
-  it("logs a failed read and starts empty", async () => {
-    const { native, history, lines } = setup();
-    native.handle("load_archive", () => {
-      throw new Error("Permission denied");
+  it("logs a failed read and keeps the rows it had", async () => {
+    const { native, history, lines, ids } = setup();
+    native.record(runView("a"));
+    await history.load();
+    native.handle("list_runs", () => {
+      throw new Error("database is locked");
     });
-    expect(await history.load()).toBeNull();
-    expect(lines()).toEqual([["error", "读本地历史失败：Permission denied"]]);
+    expect(await history.load()).toBe(false);
+    expect(ids()).toEqual(["a"]);
+    expect(lines()).toEqual([["error", "读本地历史失败：database is locked"]]);
   });
 
-  it("writes the whole list after each change, in order, and keeps it in memory when a write fails", async () => {
-    const { native, history, lines } = setup();
-    let refuse = false;
-    native.handle("save_archive", () => {
-      if (refuse) throw new Error("No space left on device");
-      return null;
-    });
-    await Promise.all([history.record(session("a")), history.record(session("b"))]);
-    const written = native.calls("save_archive").map((call) => JSON.parse(call.args.contents as string).length);
-    expect(written).toEqual([1, 2]);
+  it("puts a recorded run on top at once; one the history refused is only logged", async () => {
+    const { native, history, lines, ids } = setup();
+    native.record(runView("a"));
+    await history.load();
+    const answer = deferred<unknown>();
+    native.handle("list_runs", () => answer.promise);
+    const recorded = history.recorded(runView("b"));
+    expect(ids()).toEqual(["b", "a"]);
+    answer.resolve({ runs: [], version: 9, notices: [] });
+    await recorded;
+    expect(ids()).toEqual([]);
 
-    refuse = true;
-    await history.record(session("c"));
+    await history.recorded(runView("c", { recordError: "没写入本地历史：磁盘已满" }));
+    expect(ids()).toEqual([]);
+    expect(lines()).toEqual([["error", "没写入本地历史：磁盘已满"]]);
+  });
+
+  it("reads again only when the native version moved, and one read at a time", async () => {
+    const { native, history, ids } = setup();
+    await history.load();
+    await history.refreshIfChanged();
+    expect(native.calls("list_runs")).toHaveLength(1);
+
+    // Another window recorded a run.
+    native.record(runView("elsewhere"));
+    await history.refreshIfChanged();
+    expect(ids()).toEqual(["elsewhere"]);
+    expect(native.calls("list_runs")).toHaveLength(2);
+
+    const slow = deferred<unknown>();
+    native.handle("list_runs", () => slow.promise);
+    const first = history.load();
+    const second = history.load();
+    await history.refreshIfChanged();
+    expect(native.calls("list_runs")).toHaveLength(3);
+    slow.resolve({ runs: [], version: 5, notices: [] });
+    await Promise.all([first, second]);
+    // The second load asked again once the first had its answer.
+    expect(native.calls("list_runs")).toHaveLength(4);
+  });
+
+  it("deletes through the native side and shows what remains", async () => {
+    const { native, history, ids, lines } = setup();
+    native.record(runView("a"));
+    native.record(runView("b"));
+    await history.load();
     await history.remove("a");
-    expect(history.runs.value.map((run) => run.session.id)).toEqual(["c", "b"]);
-    expect(history.runs.value[0]?.savedAt).toBe(42);
-    expect(lines()).toEqual([
-      ["error", "这场研究没写入本地历史：No space left on device"],
-      ["error", "No space left on device"],
-    ]);
+    expect(native.calls("delete_run")[0]?.args).toEqual({ id: "a" });
+    expect(ids()).toEqual(["b"]);
+    native.handle("delete_run", () => {
+      throw new Error("没删掉这场研究：数据文件夹只读");
+    });
+    await history.remove("b");
+    expect(ids()).toEqual(["b"]);
+    expect(lines()).toEqual([["error", "没删掉这场研究：数据文件夹只读"]]);
   });
 });

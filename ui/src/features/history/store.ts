@@ -1,54 +1,101 @@
-// The history as one signal, loaded once and written back after each change.
+// The drawer's rows, as the native history lists them. The history itself
+// lives on the native side; this store holds only the rows and follows
+// changes, its own and those another window or `zindra serve` makes.
 import { signal, type ReadonlySignal } from "@preact/signals";
 import { failureText } from "../../failure";
 import type { Host } from "../../host/host";
-import type { ResearchSession } from "../../model/records";
+import type { RunRow, RunView } from "../../model/engine";
 import type { LogStore } from "../log/store";
-import { deleteRun, insertRun, readArchive, writeArchive, type SavedRun } from "./archive";
 
 export interface HistoryStore {
-  // Always the latest list, so quick successive changes build on each other.
-  readonly runs: ReadonlySignal<SavedRun[]>;
-  // The stored list, or null when it could not be read (logged).
-  load(): Promise<SavedRun[] | null>;
-  record(session: ResearchSession): Promise<void>;
-  remove(sessionId: string): Promise<void>;
+  readonly runs: ReadonlySignal<RunRow[]>;
+  // Reads the rows; false when they could not be read (logged).
+  load(): Promise<boolean>;
+  // A run just recorded goes to the top at once; the native list follows.
+  // One the history could not take is logged.
+  recorded(view: RunView): Promise<void>;
+  remove(id: string): Promise<void>;
+  // Reads the rows again when the history changed since the last read.
+  refreshIfChanged(): Promise<void>;
 }
 
-export function createHistoryStore(host: Host, log: LogStore, now: () => number = Date.now): HistoryStore {
-  const runs = signal<SavedRun[]>([]);
-  // Writes go out one after another, so the last list written is the last
-  // list made even where the transport could reorder requests.
-  let writing: Promise<unknown> = Promise.resolve();
+export function rowOf(view: RunView): RunRow {
+  return {
+    id: view.id,
+    savedAt: view.savedAt,
+    keyword: view.keyword,
+    country: view.country,
+    demo: view.demo,
+    incomplete: view.report.incomplete,
+    videoCount: view.report.stats.videoCount,
+  };
+}
 
-  const save = (list: SavedRun[], failurePrefix: string): Promise<void> => {
-    const write = writing.then(() => host.call("save_archive", { contents: writeArchive(list) }));
-    writing = write.catch(() => {});
-    return write.then(
-      () => {},
-      (failure: unknown) => log.add("error", failurePrefix + failureText(failure)),
-    );
+export function createHistoryStore(host: Host, log: LogStore): HistoryStore {
+  const runs = signal<RunRow[]>([]);
+  let version: number | null = null;
+  // Reads go out one at a time: an answer never overtakes a later one.
+  let reading: Promise<boolean> | null = null;
+  let again = false;
+
+  const readOnce = async (): Promise<boolean> => {
+    try {
+      const list = await host.call("list_runs", {});
+      runs.value = list.runs;
+      version = list.version;
+      for (const notice of list.notices) log.add("info", notice);
+      return true;
+    } catch (failure) {
+      log.add("error", `读本地历史失败：${failureText(failure)}`);
+      return false;
+    }
+  };
+
+  const load = (): Promise<boolean> => {
+    if (reading) {
+      again = true;
+      return reading;
+    }
+    reading = (async () => {
+      let ok = await readOnce();
+      while (again) {
+        again = false;
+        ok = await readOnce();
+      }
+      reading = null;
+      return ok;
+    })();
+    return reading;
   };
 
   return {
     runs,
-    async load() {
-      try {
-        const list = readArchive(await host.call("load_archive", {}));
-        runs.value = list;
-        return list;
-      } catch (failure) {
-        log.add("error", `读本地历史失败：${failureText(failure)}`);
-        return null;
+    load,
+    async recorded(view) {
+      if (view.recordError) {
+        log.add("error", view.recordError);
+        return;
       }
+      runs.value = [rowOf(view), ...runs.value.filter((row) => row.id !== view.id)];
+      await load();
     },
-    record(session) {
-      runs.value = insertRun(runs.value, session, now());
-      return save(runs.value, "这场研究没写入本地历史：");
+    async remove(id) {
+      runs.value = runs.value.filter((row) => row.id !== id);
+      try {
+        await host.call("delete_run", { id });
+      } catch (failure) {
+        log.add("error", failureText(failure));
+      }
+      await load();
     },
-    remove(sessionId) {
-      runs.value = deleteRun(runs.value, sessionId);
-      return save(runs.value, "");
+    async refreshIfChanged() {
+      if (reading) return;
+      try {
+        const now = await host.call("history_version", {});
+        if (now !== version) await load();
+      } catch {
+        // The next check asks again; the rows on show stay meanwhile.
+      }
     },
   };
 }

@@ -1,7 +1,7 @@
-// For tests: report models and sessions built directly, as the native engine
-// would send them.
+// For tests: report models built directly, as the native engine would send
+// them.
 import type { ReportModel, ReportVideo } from "../../model/engine";
-import type { ObstacleItem, ResearchSession, SessionMessage } from "../../model/records";
+import type { ObstacleItem } from "../../model/records";
 
 export const sortRule =
   "近 7/28 天相关视频中，按本次数据源能提供的播放/点赞等互动字段从高到低取前 10 条。这是本次样本排序，不是官方全网 Top 10。";
@@ -41,21 +41,7 @@ export function reportModel(overrides: Partial<ReportModel> = {}): ReportModel {
     ],
     videos: [video("my1", 300000), video("my2", 100000), video("my3", 50000)],
     demo: false,
+    messages: [{ role: "assistant", content: "# brief" }],
     ...overrides,
-  };
-}
-
-export function reportSession(id = "research_a", messages: SessionMessage[] = [{ role: "assistant", content: "# brief" }]): ResearchSession {
-  return {
-    id,
-    country: "MY",
-    keyword: "空气炸锅",
-    wordPack: { input: "空气炸锅", country: "MY", terms: [] },
-    videos: [],
-    commentsByVideo: {},
-    digests: [],
-    brief: { incomplete: false, gaps: [], heat: "", whyHit: "", commentCross: "", angles: "", markdown: "# brief", sortRule },
-    messages,
-    dataMode: "live",
   };
 }

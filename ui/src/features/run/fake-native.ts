@@ -5,8 +5,9 @@ import { createBridge } from "../../host/bridge";
 import type { CommandName } from "../../host/commands";
 import { DesktopTransport, type DesktopWindow, type NativeReceiver } from "../../host/desktop";
 import { createHost, type Host } from "../../host/host";
-import type { ProgressEvent, ResearchSession } from "../../model/records";
-import { reportModel } from "../report/fixtures";
+import type { RunView } from "../../model/engine";
+import type { ProgressEvent } from "../../model/records";
+import { rowOf } from "../history/store";
 
 export interface SentCommand {
   id: number;
@@ -19,6 +20,12 @@ type Handler = (args: Record<string, unknown>) => unknown;
 export interface FakeNative {
   host: Host;
   sent: SentCommand[];
+  // The native history, newest first: the history commands answer from it.
+  // Each view's brief is "# {id}".
+  history: RunView[];
+  // Puts a run at the top, as a finished run or a follow-up does, and
+  // answers it.
+  record(view: RunView): RunView;
   handle(cmd: CommandName, handler: Handler): void;
   calls(cmd: CommandName): SentCommand[];
   progress(runId: unknown, event: ProgressEvent): void;
@@ -55,17 +62,48 @@ export const fakeEstimate = {
 
 export function createFakeNative(): FakeNative {
   const sent: SentCommand[] = [];
+  const history: RunView[] = [];
+  let version = 0;
+  const findRun = (id: unknown): RunView => {
+    const found = history.find((view) => view.id === id);
+    if (!found) throw new Error("本地历史里没有这场研究了（可能已删掉，或被挤出最近 30 场）。");
+    return found;
+  };
+  const record = (view: RunView): RunView => {
+    history.splice(0, history.length, view, ...history.filter((old) => old.id !== view.id));
+    version += 1;
+    return view;
+  };
   const handlers = new Map<string, Handler>([
     ["get_secret", () => null],
     ["detect_clis", () => ({ grok: false, claude: false, codex: false })],
-    ["load_archive", () => "[]"],
-    ["save_archive", () => null],
     ["abort_run", () => null],
+    ["list_runs", () => ({ runs: history.map(rowOf), version, notices: [] })],
+    ["history_version", () => version],
+    ["open_run", (args) => findRun(args.id)],
+    ["export_brief", (args) => `# ${findRun(args.id).id}`],
+    [
+      "delete_run",
+      (args) => {
+        history.splice(0, history.length, ...history.filter((view) => view.id !== args.id));
+        version += 1;
+        return null;
+      },
+    ],
+    [
+      "ask_follow_up",
+      (args) => {
+        const asked = findRun(args.id);
+        const answer = `答：${args.question as string}`;
+        const messages = [...asked.report.messages, { role: "user" as const, content: args.question as string }];
+        const report = { ...asked.report, messages: [...messages, { role: "assistant" as const, content: answer }] };
+        record({ ...asked, report });
+        return { answer, report };
+      },
+    ],
     ["probe_source", () => mockProbe],
     ["ui_ready", () => null],
     ["estimate_run", () => ({ ...fakeEstimate, summary: "模型 11 次 · 约 $0.0000；数据 4–18 次 · 约 $0.0000" })],
-    // A report whose verdict names the session it was made for.
-    ["report_model", (args) => reportModel({ verdict: (args.session as ResearchSession).id })],
   ]);
   const win: DesktopWindow = {};
   const transport = new DesktopTransport(
@@ -90,6 +128,8 @@ export function createFakeNative(): FakeNative {
   return {
     host: createHost(createBridge(transport), { document, open: () => null }),
     sent,
+    history,
+    record,
     handle: (cmd, handler) => void handlers.set(cmd, handler),
     calls: (cmd) => sent.filter((message) => message.cmd === cmd),
     progress: (runId, event) => native.event("progress", { runId, event }),

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { ResearchSession, WordPack } from "../../model/records";
-import { pack, session } from "../history/fixtures";
+import type { RunView } from "../../model/engine";
+import type { WordPack } from "../../model/records";
+import { pack, runView } from "../history/fixtures";
 import { settingsKey, type UiSettings } from "../settings/settings";
 import { createFakeNative, deferred } from "./fake-native";
 import { brainLabel } from "./brain";
@@ -26,19 +27,21 @@ function memoryStorage(settings: Partial<UiSettings>) {
 }
 
 // The window's stores over the real bridge, the test playing the native side:
-// the expansion answers the pack above, the research a session made from the
-// pack it was given.
+// the expansion answers the pack above, the research a run made from the pack
+// it was given, recorded in the native history.
 async function openWindow(settings: Partial<UiSettings> = { handsKind: "mock" }, secrets: Record<string, string> = {}) {
   const native = createFakeNative();
   native.handle("get_secret", (args) => secrets[args.key as string] ?? null);
   native.handle("expand_word_pack", () => expanded);
   native.handle("run_research", (args) =>
-    session("research_1", {
-      keyword: (args.wordPack as WordPack).input,
-      country: args.country as "MY",
-      wordPack: args.wordPack as WordPack,
-      dataMode: "demo",
-    }),
+    native.record(
+      runView("research_1", {
+        keyword: (args.wordPack as WordPack).input,
+        country: args.country as "MY",
+        wordPack: args.wordPack as WordPack,
+        demo: true,
+      }),
+    ),
   );
   const storage = memoryStorage(settings);
   const model = createWindowModel(native.host, storage);
@@ -79,7 +82,7 @@ describe("starting a run", () => {
     native.handle("detect_clis", () => presence.promise);
     native.handle("get_secret", () => "sk-1");
     native.handle("expand_word_pack", () => expanded);
-    native.handle("run_research", () => session("r"));
+    native.handle("run_research", () => native.record(runView("r")));
     const model = createWindowModel(native.host, memoryStorage({ handsKind: "tikhub" }));
     void model.start();
     const first = model.run.start("空气炸锅");
@@ -131,15 +134,14 @@ describe("starting a run", () => {
       "脑子：演示",
     ]);
     expect(run.statusText.value).toBe("完成");
-    expect(run.session.value?.id).toBe("research_1");
+    expect(run.shown.value?.id).toBe("research_1");
     expect(run.running.value).toBe(false);
-    expect(model.history.runs.value.map((saved) => saved.session.id)).toEqual(["research_1"]);
-    expect(native.calls("save_archive")).toHaveLength(1);
+    expect(model.history.runs.value.map((row) => [row.id, row.demo])).toEqual([["research_1", true]]);
   });
 
   it("shows live progress and an incomplete brief", async () => {
     const { native, run } = await openWindow();
-    const research = deferred<ResearchSession>();
+    const research = deferred<RunView>();
     native.handle("run_research", () => research.promise);
     const started = run.start("空气炸锅");
     await vi.advanceTimersByTimeAsync(3000);
@@ -148,7 +150,7 @@ describe("starting a run", () => {
     native.progress("another-run", { phase: "brief", message: "别人的" });
     expect(run.progress.value?.message).toBe("正在拉第 3/10 条视频的评论");
     expect(run.statusText.value).toBe("正在拉第 3/10 条视频的评论");
-    research.resolve(session("r", { brief: { ...session("r").brief, incomplete: true } }));
+    research.resolve(runView("r", { report: { incomplete: true } }));
     await started;
     expect(run.statusText.value).toBe("不完整 brief");
   });
@@ -359,25 +361,27 @@ describe("follow-ups, saving and saved runs", () => {
 
   async function withHistory() {
     const opened = await openWindow();
-    await opened.model.history.record(session("old", { keyword: "风扇", country: "SG" }));
-    await opened.model.history.record(session("new"));
+    opened.native.record(runView("old", { keyword: "风扇", country: "SG" }));
+    opened.native.record(runView("new"));
+    await opened.model.history.load();
     return opened;
   }
 
   it("answers a follow-up on an older run and moves it to the top", async () => {
     const { native, model, run, lines } = await withHistory();
-    run.openSaved(model.history.runs.value[1]!);
-    native.handle("ask_follow_up", (args) => ({
-      ...(args.session as ResearchSession),
-      messages: [{ role: "user", content: args.question as string }],
-    }));
+    await run.openSaved(model.history.runs.value[1]!);
     run.followUpText.value = "  价格怎么说？ ";
     const asked = run.askFollowUp();
     expect(run.progress.value).toEqual({ phase: "followup", message: "正在回答追问" });
     await asked;
-    expect(native.calls("ask_follow_up")[0]?.args).toMatchObject({ question: "价格怎么说？", brain: { kind: "demo" } });
-    expect(model.history.runs.value.map((saved) => saved.session.id)).toEqual(["old", "new"]);
-    expect(run.session.value?.messages).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(native.calls("ask_follow_up")[0]?.args).toMatchObject({ id: "old", question: "价格怎么说？", brain: { kind: "demo" } });
+    expect(model.history.runs.value.map((row) => row.id)).toEqual(["old", "new"]);
+    expect(run.shown.value?.report.messages.map((message) => message.content)).toEqual([
+      "# brief",
+      "价格怎么说？",
+      "答：价格怎么说？",
+    ]);
     expect(run.followUpText.value).toBe("");
     expect(run.statusText.value).toBe("追问完成");
     expect(lines().slice(-2)).toEqual(["脑子：演示", "追问完成"]);
@@ -385,8 +389,8 @@ describe("follow-ups, saving and saved runs", () => {
 
   it("cancels a follow-up with 中止", async () => {
     const { native, model, run } = await withHistory();
-    run.openSaved(model.history.runs.value[0]!);
-    const answer = deferred<ResearchSession>();
+    await run.openSaved(model.history.runs.value[0]!);
+    const answer = deferred<unknown>();
     native.handle("ask_follow_up", () => answer.promise);
     native.handle("abort_run", () => {
       answer.reject(new Error("研究已中止。"));
@@ -403,7 +407,7 @@ describe("follow-ups, saving and saved runs", () => {
 
   it("saves the brief under the current market's name; a cancelled dialog changes nothing", async () => {
     const { native, model, run, lines } = await withHistory();
-    run.openSaved(model.history.runs.value[0]!);
+    await run.openSaved(model.history.runs.value[0]!);
     model.settings.update({ country: "SG" });
     native.handle("save_markdown", () => null);
     await run.save();
@@ -420,28 +424,42 @@ describe("follow-ups, saving and saved runs", () => {
   });
 
   it("opens a saved run with its market, pack and keyword, and closes the drawer", async () => {
-    const { model, run } = await withHistory();
+    const { native, model, run } = await withHistory();
     model.overlays.historyOpen.value = true;
-    run.openSaved(model.history.runs.value[1]!);
+    await run.openSaved(model.history.runs.value[1]!);
+    expect(native.calls("open_run").map((call) => call.args)).toEqual([{ id: "old" }]);
+    expect(run.shown.value?.report.verdict).toBe("old");
     expect(model.settings.settings.value.country).toBe("SG");
     expect(run.query.value).toBe("风扇");
-    expect(run.wordPack.value?.input).toBe("词old");
+    expect(run.wordPack.value?.input).toBe("风扇");
     expect(model.overlays.historyOpen.value).toBe(false);
-    run.openSaved({ savedAt: 1, session: session("demo", { dataMode: "demo" }) });
+    native.record(runView("demo", { demo: true }));
+    await model.history.load();
+    await run.openSaved(model.history.runs.value[0]!);
     expect(run.statusText.value).toBe("本地历史 · 演示数据 · 追问不重新搜");
+  });
+
+  it("keeps the drawer open and the run on show when a run has gone meanwhile", async () => {
+    const { native, model, run, errors } = await withHistory();
+    await run.openSaved(model.history.runs.value[1]!);
+    model.overlays.historyOpen.value = true;
+    const gone = model.history.runs.value[0]!;
+    native.history.splice(0, 1);
+    await run.openSaved(gone);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(run.shown.value?.id).toBe("old");
+    expect(model.overlays.historyOpen.value).toBe(true);
+    expect(errors()).toEqual(["本地历史里没有这场研究了（可能已删掉，或被挤出最近 30 场）。"]);
+    expect(model.history.runs.value.map((row) => row.id)).toEqual(["old"]);
   });
 
   it("opens on the newest stored run at start-up", async () => {
     const native = createFakeNative();
-    native.handle("load_archive", () =>
-      JSON.stringify([
-        { savedAt: 2, session: session("b", { keyword: "风扇", country: "SG" }) },
-        { savedAt: 1, session: session("a") },
-      ]),
-    );
+    native.record(runView("a"));
+    native.record(runView("b", { keyword: "风扇", country: "SG" }));
     const model = createWindowModel(native.host, memoryStorage({}));
     await model.start();
-    expect(model.run.session.value?.id).toBe("b");
+    expect(model.run.shown.value?.id).toBe("b");
     expect(model.run.query.value).toBe("风扇");
     expect(model.run.statusText.value).toBe("本地历史 · 追问不重新搜");
     expect(model.settings.settings.value.country).toBe("SG");

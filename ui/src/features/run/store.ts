@@ -4,10 +4,8 @@
 import { batch, signal, type ReadonlySignal } from "@preact/signals";
 import { failureText } from "../../failure";
 import type { Host } from "../../host/host";
-import type { BrainChoice, SourceChoice } from "../../model/engine";
-import type { Country, ProgressEvent, ResearchSession, TermLanguage, WordPack } from "../../model/records";
-import type { SavedRun } from "../history/archive";
-import { isDemoSession } from "../history/session-marks";
+import type { BrainChoice, RunRow, RunView, SourceChoice } from "../../model/engine";
+import type { Country, ProgressEvent, TermLanguage, WordPack } from "../../model/records";
 import type { HistoryStore } from "../history/store";
 import type { LogStore } from "../log/store";
 import { isDemoDataMode } from "../settings/settings";
@@ -35,8 +33,8 @@ export const countdownSeconds = 3;
 export const abortGuardMs = 500;
 export const demoKeyword = "空气炸锅";
 
-const historyStatus = (session: ResearchSession) =>
-  isDemoSession(session) ? "本地历史 · 演示数据 · 追问不重新搜" : "本地历史 · 追问不重新搜";
+const historyStatus = (run: RunView) =>
+  run.demo ? "本地历史 · 演示数据 · 追问不重新搜" : "本地历史 · 追问不重新搜";
 
 export function createRunStore(deps: RunDeps) {
   const { host, settings, log, history } = deps;
@@ -48,7 +46,9 @@ export function createRunStore(deps: RunDeps) {
   const countdown = signal<number | null>(null);
   const packEditing = signal(false);
   const statusText = signal<string | null>(null);
-  const session = signal<ResearchSession | null>(null);
+  // The run on show: its report and what the window needs to act on it; the
+  // session itself stays on the native side.
+  const shown = signal<RunView | null>(null);
   const running = signal(false);
   const followUpText = signal("");
   const progress = signal<ProgressEvent | null>(null);
@@ -111,9 +111,9 @@ export function createRunStore(deps: RunDeps) {
     }
   };
 
-  const record = (finished: ResearchSession) => {
-    session.value = finished;
-    return history.record(finished);
+  const record = (finished: RunView) => {
+    shown.value = finished;
+    return history.recorded(finished);
   };
 
   // A start passes the market it began with: the switch stays usable during
@@ -135,7 +135,7 @@ export function createRunStore(deps: RunDeps) {
     );
     batch(() => {
       wordPack.value = finished.wordPack ?? pack;
-      statusText.value = finished.brief?.incomplete ? "不完整 brief" : "完成";
+      statusText.value = finished.report.incomplete ? "不完整 brief" : "完成";
     });
     await record(finished);
   };
@@ -167,7 +167,7 @@ export function createRunStore(deps: RunDeps) {
     const { country } = current();
     batch(() => {
       query.value = keyword;
-      session.value = null;
+      shown.value = null;
       estimate.value = null;
     });
     beginRunning(scripted ? "demo" : current().brainKind === "cli" ? "cli" : "openrouter");
@@ -233,9 +233,9 @@ export function createRunStore(deps: RunDeps) {
   };
 
   const askFollowUp = async () => {
-    const shown = session.value;
+    const asked = shown.value;
     const question = followUpText.value.trim();
-    if (!shown || question === "" || running.value) return;
+    if (!asked || question === "" || running.value) return;
     beginRunning(current().brainKind === "cli" ? "cli" : "openrouter");
     const handle = new AbortHandle();
     abortHandle = handle;
@@ -243,9 +243,12 @@ export function createRunStore(deps: RunDeps) {
       notice({ phase: "followup", message: "正在回答追问" });
       const brain = await chooseBrain(host, current(), log, false);
       const answered = await handle.follow(
-        host.startCommand("ask_follow_up", { session: shown, question, brain }),
+        host.startCommand("ask_follow_up", { id: asked.id, question, brain }),
       );
-      await record(answered);
+      if (shown.value?.id === asked.id) shown.value = { ...shown.value, report: answered.report };
+      if (answered.recordError) log.add("error", answered.recordError);
+      // The run moved to the top of the history.
+      void history.load();
       batch(() => {
         followUpText.value = "";
         statusText.value = "追问完成";
@@ -264,7 +267,7 @@ export function createRunStore(deps: RunDeps) {
     countdown,
     packEditing,
     statusText,
-    session,
+    shown,
     running,
     followUpText,
     progress,
@@ -305,13 +308,11 @@ export function createRunStore(deps: RunDeps) {
     },
 
     async save() {
-      const shown = session.value;
-      if (!shown || running.value) return;
+      const run = shown.value;
+      if (!run || running.value) return;
       try {
-        const location = await host.saveMarkdown(
-          `Zindra-${current().country}-${shown.keyword}.md`,
-          shown.brief?.markdown ?? "",
-        );
+        const markdown = await host.call("export_brief", { id: run.id });
+        const location = await host.saveMarkdown(`Zindra-${current().country}-${run.keyword}.md`, markdown);
         if (location === null) return;
         statusText.value = "已保存";
         log.add("ok", `已保存 ${location}`);
@@ -320,27 +321,41 @@ export function createRunStore(deps: RunDeps) {
       }
     },
 
-    openSaved(run: SavedRun) {
-      batch(() => {
-        session.value = run.session;
-        wordPack.value = run.session.wordPack ?? null;
-        query.value = run.session.keyword;
-        statusText.value = historyStatus(run.session);
-      });
-      settings.update({ country: run.session.country });
-      deps.closeHistoryDrawer();
+    async openSaved(row: RunRow) {
+      try {
+        const run = await host.call("open_run", { id: row.id });
+        batch(() => {
+          shown.value = run;
+          wordPack.value = run.wordPack;
+          query.value = run.keyword;
+          statusText.value = historyStatus(run);
+        });
+        settings.update({ country: run.country });
+        deps.closeHistoryDrawer();
+      } catch (failure) {
+        fail(failure);
+        void history.load();
+      }
     },
 
     // At start-up: the newest stored run, without replacing anything the
     // user has already put on screen.
-    showNewest(run: SavedRun) {
+    async showNewest(row: RunRow) {
+      let run: RunView;
+      try {
+        run = await host.call("open_run", { id: row.id });
+      } catch (failure) {
+        log.add("error", `打不开上次的研究：${failureText(failure)}`);
+        return;
+      }
+      if (shown.value !== null || running.value) return;
       batch(() => {
-        if (session.value === null) session.value = run.session;
-        if (query.value === "") query.value = run.session.keyword;
-        if (wordPack.value === null) wordPack.value = run.session.wordPack ?? null;
-        statusText.value = historyStatus(run.session);
+        shown.value = run;
+        if (query.value === "") query.value = run.keyword;
+        if (wordPack.value === null) wordPack.value = run.wordPack;
+        statusText.value = historyStatus(run);
       });
-      settings.update({ country: run.session.country });
+      settings.update({ country: run.country });
     },
   };
 }

@@ -5,7 +5,6 @@ import { computed, effect, untracked } from "@preact/signals";
 import type { Host } from "../../host/host";
 import { createHistoryStore } from "../history/store";
 import { createLogStore } from "../log/store";
-import { createReportStore } from "../report/store";
 import { isDemoDataMode, type SettingsStorage } from "../settings/settings";
 import { createSettingsStore } from "../settings/store";
 import { createSourceProbe } from "../source-probe/store";
@@ -21,11 +20,15 @@ export interface WindowOptions {
   wait?: (ms: number) => Promise<void>;
 }
 
+// How often the window looks whether another window or `zindra serve`
+// changed the history; the check is one small native call.
+export const historyCheckMs = 1000;
+
 export function createWindowModel(host: Host, storage: SettingsStorage | null, options: WindowOptions = {}) {
   const settings = createSettingsStore(storage);
   const read = () => settings.settings.value;
   const log = createLogStore(options.now);
-  const history = createHistoryStore(host, log, options.now);
+  const history = createHistoryStore(host, log);
   const probe = createSourceProbe(host, () => untracked(read), log);
   const brain = createBrainReadiness(host, () => untracked(read));
   const overlays = createOverlays();
@@ -42,9 +45,6 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
     ...options,
   });
 
-  // The shown session's report model, fetched once per session shown.
-  const report = createReportStore(host, run.session);
-
   const services: WindowServices = {
     host,
     settings,
@@ -54,6 +54,8 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
   };
 
   const disposers: (() => void)[] = [];
+  let markStarted!: () => void;
+  const started = new Promise<void>((resolve) => (markStarted = resolve));
   // Only these members matter to the two rules below; other changes (the
   // market, say) must not set them off again.
   const brainKey = computed(() => {
@@ -71,7 +73,6 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
     overlays,
     ticker,
     run,
-    report,
     services,
 
     // The setup's way out: the window, with a word to try.
@@ -81,33 +82,42 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
       return brain.check();
     },
 
-    // Loads the history and starts the rules that follow the settings.
-    // Returns when the history has been read.
+    // Loads the history, shows its newest run and starts the rules that
+    // follow the settings. Returns when the newest run is on show (or there
+    // is none).
     async start() {
-      disposers.push(
-        effect(() => ticker.update(run.running.value, elapsedResetKey(run.progress.value))),
-        // Readiness follows the brain settings, the sheet and the setup.
-        effect(() => {
-          void brainKey.value;
-          void overlays.settingsOpen.value;
-          void untracked(() => brain.check());
-        }),
-        // In demo-data mode the demo source is probed, which logs what it offers.
-        effect(() => {
-          void sourceKey.value;
-          const result = probe.result.value;
-          if (untracked(read).handsKind === "mock" && !result?.ok) void untracked(() => probe.run("mock"));
-        }),
-      );
-      const runs = await history.load();
-      const newest = runs?.[0];
-      if (newest) run.showNewest(newest);
+      try {
+        disposers.push(
+          effect(() => ticker.update(run.running.value, elapsedResetKey(run.progress.value))),
+          // Readiness follows the brain settings, the sheet and the setup.
+          effect(() => {
+            void brainKey.value;
+            void overlays.settingsOpen.value;
+            void untracked(() => brain.check());
+          }),
+          // In demo-data mode the demo source is probed, which logs what it offers.
+          effect(() => {
+            void sourceKey.value;
+            const result = probe.result.value;
+            if (untracked(read).handsKind === "mock" && !result?.ok) void untracked(() => probe.run("mock"));
+          }),
+        );
+        const timer = setInterval(() => void history.refreshIfChanged(), historyCheckMs);
+        disposers.push(() => clearInterval(timer));
+        await history.load();
+        const newest = history.runs.value[0];
+        if (newest) await run.showNewest(newest);
+      } finally {
+        markStarted();
+      }
     },
+
+    // Settles once start() has: the window's first content is on show.
+    started: () => started,
 
     dispose() {
       for (const stop of disposers.splice(0)) stop();
       ticker.stop();
-      report.dispose();
     },
 
     demoMode: () => isDemoDataMode(read()),

@@ -1,20 +1,19 @@
-import type { SavedRun } from "../../features/history/archive";
-import { countryLabelOf, isDemoSession } from "../../features/history/session-marks";
+import { countryLabelOf } from "../../features/history/session-marks";
 import { timeLabel } from "../../features/history/time-label";
+import type { RunRow } from "../../model/engine";
 
 interface Props {
-  runs: readonly SavedRun[];
+  runs: readonly RunRow[];
   activeId: string | null;
   now: number;
-  onOpen(run: SavedRun): void;
-  onDelete(sessionId: string): void;
+  onOpen(run: RunRow): void;
+  onDelete(id: string): void;
 }
 
-function title(run: SavedRun): string {
-  const { session } = run;
-  let text = `${session.keyword} · ${countryLabelOf(session.country)}`;
-  if (isDemoSession(session)) text += " · 演示";
-  if (session.brief?.incomplete) text += " · 不完整";
+function title(run: RunRow): string {
+  let text = `${run.keyword} · ${countryLabelOf(run.country)}`;
+  if (run.demo) text += " · 演示";
+  if (run.incomplete) text += " · 不完整";
   return text;
 }
 
@@ -29,28 +28,28 @@ export function HistoryDrawer({ runs, activeId, now, onOpen, onDelete }: Props) 
           <ul class="history-rows">
             {runs.map((run) => (
               <li
-                key={run.session.id}
-                class={run.session.id === activeId ? "history-row on" : "history-row"}
+                key={run.id}
+                class={run.id === activeId ? "history-row on" : "history-row"}
                 data-testid="history-row"
               >
                 <button
                   type="button"
                   class="history-item"
-                  aria-current={run.session.id === activeId ? "true" : undefined}
+                  aria-current={run.id === activeId ? "true" : undefined}
                   data-testid="history-item"
                   onClick={() => onOpen(run)}
                 >
                   <span class="history-title">{title(run)}</span>
                   <span class="history-meta">
-                    {timeLabel(run.savedAt, now)} · {Array.isArray(run.session.videos) ? run.session.videos.length : 0} 条样本
+                    {timeLabel(run.savedAt, now)} · {run.videoCount} 条样本
                   </span>
                 </button>
                 <button
                   type="button"
                   class="history-delete"
-                  aria-label={`删除 ${run.session.keyword}`}
+                  aria-label={`删除 ${run.keyword}`}
                   data-testid="history-delete"
-                  onClick={() => onDelete(run.session.id)}
+                  onClick={() => onDelete(run.id)}
                 >
                   删
                 </button>

@@ -1,17 +1,16 @@
 import { render } from "preact";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { obstacle, reportModel, reportSession, sortRule, video } from "../../features/report/fixtures";
+import { obstacle, reportModel, sortRule, video } from "../../features/report/fixtures";
 import type { ReportModel } from "../../model/engine";
-import type { ResearchSession } from "../../model/records";
 import { demoNotice, ReportView } from "./ReportView";
 
 const mounted: HTMLElement[] = [];
 
-function draw(model: ReportModel, session: ResearchSession = reportSession(), onOpenVideo?: (url: string) => void) {
+function draw(model: ReportModel, onOpenVideo?: (url: string) => void) {
   const root = document.createElement("div");
   document.body.append(root);
   mounted.push(root);
-  render(<ReportView session={session} model={model} dim={false} onOpenVideo={onOpenVideo} />, root);
+  render(<ReportView model={model} dim={false} onOpenVideo={onOpenVideo} />, root);
   return root;
 }
 
@@ -147,12 +146,15 @@ describe("the report", () => {
   it("shows the follow-up thread after the brief, with who said what", () => {
     const one = draw(reportModel());
     expect(one.querySelector(".thread")).toBeNull();
-    const session = reportSession("research_a", [
-      { role: "assistant", content: "# brief" },
-      { role: "user", content: "东马运费怎么拍？" },
-      { role: "assistant", content: "结论：**先拍运费**。" },
-    ]);
-    const root = draw(reportModel(), session);
+    const root = draw(
+      reportModel({
+        messages: [
+          { role: "assistant", content: "# brief" },
+          { role: "user", content: "东马运费怎么拍？" },
+          { role: "assistant", content: "结论：**先拍运费**。" },
+        ],
+      }),
+    );
     const bubbles = [...root.querySelectorAll(".thread .bubble")];
     expect(texts(root, ".thread h2")).toEqual(["追问"]);
     expect(bubbles.map((bubble) => bubble.className)).toEqual(["bubble user", "bubble assistant"]);
@@ -163,7 +165,7 @@ describe("the report", () => {
   it("dims the report of the previous run while a new one runs", () => {
     const root = document.createElement("div");
     mounted.push(root);
-    render(<ReportView session={reportSession()} model={reportModel()} dim />, root);
+    render(<ReportView model={reportModel()} dim />, root);
     expect(root.querySelector("article")?.className).toBe("report dim");
   });
 });
@@ -182,7 +184,7 @@ describe("sampled video titles", () => {
 
   it("open through the window's handler when it gives one, instead of navigating", () => {
     const opened = vi.fn();
-    const root = draw(withUrl("https://www.tiktok.com/@shop/video/7301"), reportSession(), opened);
+    const root = draw(withUrl("https://www.tiktok.com/@shop/video/7301"), opened);
     const click = new MouseEvent("click", { bubbles: true, cancelable: true });
     root.querySelector("a")!.dispatchEvent(click);
     expect(opened).toHaveBeenCalledWith("https://www.tiktok.com/@shop/video/7301");
@@ -249,7 +251,7 @@ describe("the run's evidence", () => {
 
   it("marks each quote: a found one with its sampled video, an unfound one not as a quotation", () => {
     const opened = vi.fn();
-    const root = draw(checked, reportSession(), opened);
+    const root = draw(checked, opened);
     const angle = root.querySelector(".shoot li")!;
     expect(angle.querySelector("blockquote")?.textContent).toBe("Postage to Sabah berapa?");
     expect(angle.querySelector(".quote-mark")?.textContent).toBe("✓ 样本评论原话 · 第 1 条样本");

@@ -1,8 +1,7 @@
-// The report: one article showing a session through its report model,
-// answer first. It holds no state; the model comes from the report store.
+// The report: one article showing a run through its report model, answer
+// first. It holds no state; the model comes with the run on show.
 import { memo } from "preact/compat";
 import type { ReportModel } from "../../model/engine";
-import type { ResearchSession } from "../../model/records";
 import { FollowUpThread } from "./FollowUpThread";
 import { CostBlock, CoverageBlock, QuoteCount } from "./Evidence";
 import { AnglesBlock, HeatBlock, ObstaclesBlock, RanksBlock, WhyBlock } from "./ReportSections";
@@ -10,7 +9,6 @@ import { AnglesBlock, HeatBlock, ObstaclesBlock, RanksBlock, WhyBlock } from "./
 export const demoNotice = "演示数据，不是 TikTok 真结果。模型（含本机 CLI）只是在读内置假评论。要真数据请在设置里接 TikHub。";
 
 export interface ReportViewProps {
-  session: ResearchSession;
   model: ReportModel;
   // A new run is under way: this is the previous report, drawn dimmed.
   dim: boolean;
@@ -41,7 +39,7 @@ function ReportHead({ model }: { model: ReportModel }) {
 
 // Memoised: the window redraws several times a second while a run is under
 // way, and the report it shows meanwhile does not change.
-export const ReportView = memo(function ReportView({ session, model, dim, onOpenVideo }: ReportViewProps) {
+export const ReportView = memo(function ReportView({ model, dim, onOpenVideo }: ReportViewProps) {
   return (
     <article class={dim ? "report dim" : "report"} data-testid="report">
       <ReportHead model={model} />
@@ -53,7 +51,7 @@ export const ReportView = memo(function ReportView({ session, model, dim, onOpen
       <p class="report-foot">{model.sortRule}</p>
       <CoverageBlock model={model} />
       <CostBlock model={model} />
-      <FollowUpThread messages={session.messages ?? []} />
+      <FollowUpThread messages={model.messages} />
     </article>
   );
 });

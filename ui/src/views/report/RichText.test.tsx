@@ -1,6 +1,6 @@
 import { render } from "preact";
 import { describe, expect, it } from "vitest";
-import { reportModel, reportSession } from "../../features/report/fixtures";
+import { reportModel } from "../../features/report/fixtures";
 import { ReportView } from "./ReportView";
 import { RichText } from "./RichText";
 
@@ -47,12 +47,12 @@ describe("follow-up messages", () => {
       verdict: payload,
       angles: [{ title: payload, do: payload, evidence: payload, quote: payload }],
       videos: [{ id: "a", title: payload, playCount: 1, likeCount: 0, commentCount: 0, likeRate: 0, url: "javascript:alert(1)" }],
+      messages: [
+        { role: "assistant", content: "# brief" },
+        { role: "user", content: payload },
+      ],
     });
-    const session = reportSession("research_a", [
-      { role: "assistant", content: "# brief" },
-      { role: "user", content: payload },
-    ]);
-    render(<ReportView session={session} model={model} dim={false} />, root);
+    render(<ReportView model={model} dim={false} />, root);
     expect(root.querySelector("img, script, a")).toBeNull();
     expect(root.querySelector("h1")?.textContent).toBe(payload);
     expect(root.querySelector(".rank-title")?.textContent).toBe(payload);

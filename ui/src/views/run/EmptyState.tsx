@@ -1,13 +1,13 @@
-import type { SavedRun } from "../../features/history/archive";
 import { countryLabelOf } from "../../features/history/session-marks";
 import type { RunStore } from "../../features/run/store";
 import { demoKeyword } from "../../features/run/store";
+import type { RunRow } from "../../model/engine";
 
 interface Props {
   run: RunStore;
   demoMode: boolean;
   brainReady: boolean;
-  newest: SavedRun | null;
+  newest: RunRow | null;
 }
 
 function paragraph(demoMode: boolean, brainReady: boolean): string {
@@ -22,8 +22,8 @@ export function EmptyState({ run, demoMode, brainReady, newest }: Props) {
     <div class="empty" data-testid="empty-state">
       <p>{paragraph(demoMode, brainReady)}</p>
       {newest && (
-        <button type="button" class="ghost on-paper" data-testid="open-newest" onClick={() => run.openSaved(newest)}>
-          打开上次：{newest.session.keyword} · {countryLabelOf(newest.session.country)}
+        <button type="button" class="ghost on-paper" data-testid="open-newest" onClick={() => void run.openSaved(newest)}>
+          打开上次：{newest.keyword} · {countryLabelOf(newest.country)}
         </button>
       )}
       {!brainReady && (

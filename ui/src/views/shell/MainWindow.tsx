@@ -3,7 +3,7 @@ import { brainLabel } from "../../features/run/brain";
 import type { WindowModel } from "../../features/run/window";
 import { HistoryDrawer } from "../history/HistoryDrawer";
 import { LogDrawer } from "../log/LogDrawer";
-import { ReportPane } from "../report/ReportPane";
+import { ReportView } from "../report/ReportView";
 import { EmptyState } from "../run/EmptyState";
 import { PackBar } from "../run/PackBar";
 import { RunProgress } from "../run/RunProgress";
@@ -15,6 +15,15 @@ function idleStatus(statusText: string | null, demoMode: boolean, brainReady: bo
   if (statusText !== null) return statusText;
   if (!demoMode) return "";
   return brainReady ? "演示数据 · 不是真 TikTok" : "演示 · 内置马新假样本";
+}
+
+// Another window may have changed the history while this one was away.
+function useHistoryCheckOnFocus(model: WindowModel): void {
+  useEffect(() => {
+    const onFocus = () => void model.history.refreshIfChanged();
+    window.addEventListener("focus", onFocus);
+    return () => window.removeEventListener("focus", onFocus);
+  }, [model]);
 }
 
 // Escape closes the topmost overlay: the sheet, then the history, then the log.
@@ -38,11 +47,12 @@ function useEscapeCloses(model: WindowModel): void {
 export function MainWindow({ model }: { model: WindowModel }) {
   const { run, overlays, history, log, ticker } = model;
   useEscapeCloses(model);
+  useHistoryCheckOnFocus(model);
   const settings = model.settings.settings.value;
   const demoMode = model.demoMode();
   const brainReady = model.brain.ready.value;
   const running = run.running.value;
-  const session = run.session.value;
+  const shown = run.shown.value;
   const runs = history.runs.value;
   const runKind = run.runBrainKind.value;
   return (
@@ -64,7 +74,7 @@ export function MainWindow({ model }: { model: WindowModel }) {
       />
       <PackBar run={run} />
       <main class="paper" data-testid="paper" tabIndex={0} aria-label="报告">
-        {!session && <h1 class="visually-hidden">Zindra</h1>}
+        {!shown && <h1 class="visually-hidden">Zindra</h1>}
         {running && (
           <RunProgress
             event={run.progress.value}
@@ -73,8 +83,8 @@ export function MainWindow({ model }: { model: WindowModel }) {
             slowCli={runKind === "cli"}
           />
         )}
-        {session && <ReportPane store={model.report} dim={running} onOpenVideo={model.services.host.openExternal} />}
-        {!session && !running && (
+        {shown && <ReportView model={shown.report} dim={running} onOpenVideo={model.services.host.openExternal} />}
+        {!shown && !running && (
           <EmptyState run={run} demoMode={demoMode} brainReady={brainReady} newest={runs[0] ?? null} />
         )}
       </main>
@@ -83,7 +93,7 @@ export function MainWindow({ model }: { model: WindowModel }) {
         liveMessage={run.progress.value?.message ?? run.statusText.value ?? "在跑"}
         idleText={idleStatus(run.statusText.value, demoMode, brainReady)}
         elapsed={ticker.elapsed}
-        hasSession={session !== null}
+        hasSession={shown !== null}
         followUpText={run.followUpText.value}
         logOpen={overlays.logOpen.value}
         onFollowUpText={(text) => (run.followUpText.value = text)}
@@ -94,9 +104,9 @@ export function MainWindow({ model }: { model: WindowModel }) {
       {overlays.historyOpen.value && (
         <HistoryDrawer
           runs={runs}
-          activeId={session?.id ?? null}
+          activeId={shown?.id ?? null}
           now={Date.now()}
-          onOpen={(saved) => run.openSaved(saved)}
+          onOpen={(row) => void run.openSaved(row)}
           onDelete={(id) => void history.remove(id)}
         />
       )}

@@ -1,10 +1,11 @@
 import { options, render, type VNode } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { session } from "../../features/history/fixtures";
+import { runView } from "../../features/history/fixtures";
 import { createFakeNative, deferred } from "../../features/run/fake-native";
 import { createWindowModel } from "../../features/run/window";
 import { settingsKey, type UiSettings } from "../../features/settings/settings";
+import type { RunView } from "../../model/engine";
 import type { ProgressEvent, WordPack } from "../../model/records";
 import { App } from "./App";
 
@@ -26,10 +27,11 @@ async function settle(ms = 0): Promise<void> {
   });
 }
 
-async function mountWindow(settings: Partial<UiSettings> = { handsKind: "mock", setupComplete: true }, archive = "[]") {
+// `stored` is the native history, oldest first.
+async function mountWindow(settings: Partial<UiSettings> = { handsKind: "mock", setupComplete: true }, stored: RunView[] = []) {
   window.localStorage.setItem(settingsKey, JSON.stringify(settings));
   const native = createFakeNative();
-  native.handle("load_archive", () => archive);
+  for (const view of stored) native.record(view);
   native.handle("expand_word_pack", () => expanded);
   const model = createWindowModel(native.host, window.localStorage);
   const root = document.createElement("div");
@@ -153,7 +155,7 @@ describe("the main window", () => {
   });
 
   it("redraws only the elapsed lines on a tick, counting from the latest change", async () => {
-    const { model, find, text } = await mountWindow({ handsKind: "mock", setupComplete: true }, JSON.stringify([{ savedAt: 1, session: session("s") }]));
+    const { model, find, text } = await mountWindow({ handsKind: "mock", setupComplete: true }, [runView("s")]);
     model.run.query.value = "风扇";
     // A run in flight with the old report dimmed beneath the panel.
     act(() => {
@@ -182,17 +184,22 @@ describe("the main window", () => {
 
   it("lists the history with its marks, opens and deletes runs, and Escape closes the drawers", async () => {
     const now = Date.now();
-    const incompleteDemo = session("b", {
+    const incompleteDemo = runView("b", {
       keyword: "风扇",
-      dataMode: "demo",
-      videos: [{ id: "my1" }, { id: "my2" }] as never,
-      brief: { ...session("b").brief, incomplete: true },
+      demo: true,
+      savedAt: now - 55 * 60_000,
+      report: { incomplete: true, stats: { plays: 0, likes: 0, commentsListed: 0, commentsPulled: 0, videoCount: 2 } },
     });
-    const archive = JSON.stringify([
-      { savedAt: now - 55 * 60_000, session: incompleteDemo },
-      { savedAt: now - 11 * 3600_000, session: session("a", { keyword: "防晒", country: "SG" }) },
+    const older = runView("a", {
+      keyword: "防晒",
+      country: "SG",
+      savedAt: now - 11 * 3600_000,
+      report: { stats: { plays: 0, likes: 0, commentsListed: 0, commentsPulled: 0, videoCount: 0 } },
+    });
+    const { find, findAll, text, click, model } = await mountWindow({ handsKind: "mock", setupComplete: true }, [
+      older,
+      incompleteDemo,
     ]);
-    const { find, findAll, text, click, model } = await mountWindow({ handsKind: "mock", setupComplete: true }, archive);
     expect(text("status-text")).toBe("本地历史 · 演示数据 · 追问不重新搜");
     click("history-toggle");
     expect(find("history-drawer")?.getAttribute("aria-label")).toBe("研究历史");
@@ -205,14 +212,16 @@ describe("the main window", () => {
     expect(findAll("history-delete").map((button) => button.getAttribute("aria-label"))).toEqual(["删除 风扇", "删除 防晒"]);
 
     act(() => findAll("history-item")[1]!.click());
+    await settle();
     expect(find("history-drawer")).toBeNull();
     expect(model.settings.settings.value.country).toBe("SG");
-    await settle();
     expect(find("report")?.querySelector("h1")?.textContent).toBe("a");
 
     click("history-toggle");
     act(() => findAll("history-delete")[0]!.click());
+    await settle();
     act(() => findAll("history-delete")[0]!.click());
+    await settle();
     expect(find("history-drawer")?.textContent).toBe("还没有留下研究。跑完一场会自动写在这儿，不用点存储。");
     expect(find("report")?.querySelector("h1")?.textContent).toBe("a");
 
