@@ -6,6 +6,7 @@
 #include "bridge/stored_keys.h"
 #include "core/errors.h"
 #include "core/secret_redaction.h"
+#include "history/session_secrets.h"
 #include "research/run.h"
 #include "research/word_pack.h"
 
@@ -28,11 +29,7 @@ void maskKeysInRecordedFailures(ResearchSession& session, const RunSettings& set
   for (const auto& typed : {settings.brain.apiKey, settings.source.apiKey, settings.source.authorization}) {
     if (typed) secrets.push_back(*typed);
   }
-  for (std::string& gap : session.brief.gaps) gap = redactSecrets(gap, secrets);
-  session.brief.markdown = redactSecrets(session.brief.markdown, secrets);
-  if (!session.messages.empty()) session.messages.front().content = session.brief.markdown;
-  if (session.coverage) redactJsonTexts(*session.coverage, secrets);
-  if (session.runCost) redactJsonTexts(*session.runCost, secrets);
+  redactSessionSecrets(session, secrets);
 }
 
 // The "kind" of a brain or source as a text: absent gives `fallback`; any

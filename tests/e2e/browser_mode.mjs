@@ -140,6 +140,12 @@ async function demoPart({ url, browser }) {
   const drawer = await page.getByTestId("history-drawer").innerText();
   check(drawer === "还没有留下研究。跑完一场会自动写在这儿，不用点存储。", "the emptied history says so");
   check((await page.getByTestId("report").count()) === 1, "the shown report stays after its run was deleted");
+  // The drawer drops a row at once; the reload waits until the native
+  // history has too, or it could cut the delete off on its way.
+  await page.waitForFunction(async () => {
+    const response = await fetch("/api/cmd/list_runs", { method: "POST", body: "{}", credentials: "same-origin" });
+    return (await response.json()).value?.runs?.length === 0;
+  });
   await page.reload();
   await page.getByTestId("empty-state").waitFor();
   check(true, "after a reload with an empty history the window is empty");
