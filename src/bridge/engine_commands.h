@@ -21,8 +21,9 @@ class EngineCommands {
 
   // {keyword, country, brain?, runId?} -> WordPack
   Json expandWordPack(const Json& json);
-  // {runId, keyword, country, wordPack?, source?, brain?} -> ResearchSession,
-  // with "progress" events {runId, event} on the way.
+  // {runId, keyword, country, wordPack?, source?, brain?, parallel?} ->
+  // ResearchSession, with "progress" events {runId, event} on the way.
+  // `parallel`: calls in flight at once, 1 to 8 (default 4).
   Json runResearch(const Json& json);
   // {keyword, country, brain?, source?, wordPack?} -> what such a run would
   // take, for the countdown before it; runs nothing.

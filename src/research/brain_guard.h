@@ -4,6 +4,7 @@
 // calls (or calls turned away by rate limiting even after waiting) the rest
 // of the run's calls would most likely go the same way, so they fail at once
 // and the run falls back as it does for any failed brain call.
+#include <atomic>
 #include <string>
 
 #include "core/brain.h"
@@ -26,11 +27,14 @@ class GuardedBrain : public Brain {
   // times, throws ZindraError "brain_unavailable" without calling it.
   std::string complete(const std::string& system, const std::string& user, Signal signal) override;
 
-  bool gaveUp() const { return unavailable_ >= unavailableLimit; }
+  bool gaveUp() const { return unavailable() >= unavailableLimit; }
+  // How many calls have found the brain unavailable so far. Calls in flight
+  // together may take it past the limit.
+  int unavailable() const { return unavailable_.load(); }
 
  private:
   Brain& inner_;
-  int unavailable_ = 0;
+  std::atomic<int> unavailable_{0};
 };
 
 }  // namespace zindra

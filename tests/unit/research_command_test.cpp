@@ -38,7 +38,8 @@ TEST(ResearchCommand, PrintsTheDemoBriefForMalaysia) {
   EXPECT_FALSE(has(r.out, "【不完整】"));
   // Progress goes to stderr as plain lines when stderr is not a terminal.
   EXPECT_TRUE(has(r.err, "expand: 正在扩词\n"));
-  EXPECT_TRUE(has(r.err, "comments [10/10]: 正在拉第 10/10 条视频的评论\n"));
+  EXPECT_TRUE(has(r.err, "comments [10/10]: 正在拉评论，已拉完 10/10 条视频\n"));
+  EXPECT_TRUE(has(r.err, "digest [10/10]: 正在写评论摘要，已写完 10/10 条\n"));
   EXPECT_TRUE(has(r.err, "brief: 正在交叉评论写 brief\n"));
 }
 
@@ -123,6 +124,9 @@ TEST(ResearchCommand, RejectsBadUsageWithStatusTwo) {
       {{"research", "空气炸锅", "--brain", "gpt"}, "gpt"},
       {{"research", "空气炸锅", "--source", "mock", "--mcp-url", "http://127.0.0.1:9/mcp"}, "--source custom"},
       {{"research", "   "}, "关键词不能为空"},
+      {{"research", "空气炸锅", "--parallel", "0"}, "--parallel"},
+      {{"research", "空气炸锅", "--parallel", "9"}, "--parallel"},
+      {{"research", "空气炸锅", "--parallel", "two"}, "--parallel"},
       {{"nonsense"}, "nonsense"},
   };
   for (const auto& c : cases) {
