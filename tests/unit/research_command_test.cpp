@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -287,4 +288,27 @@ TEST(ResearchCommand, ALocalToolWritesTheBrief) {
   auto r = runZindra({"research", "空气炸锅", "--brain", "claude"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(has(r.out, "\n先拍开箱对比。\n")) << r.out;
+}
+
+// Each call of a local tool is a whole coding agent: however many calls the
+// run may have in flight, at most two of them are tools running at once. The
+// tool notes how many runs it sees when it starts.
+TEST(ResearchCommand, ALocalToolRunsAtMostTwoAtOnce) {
+  zindra::testing::FakeToolHome tools;
+  const std::string runs = (tools.base() / "runs").string();
+  const std::string seen = (tools.base() / "seen").string();
+  std::filesystem::create_directories(runs);
+  tools.installTool("claude", "cat > /dev/null\n"
+                              "mkdir '" + runs + "/run.'$$\n"
+                              "ls '" + runs + "' | grep -c '^run\\.' >> '" + seen + "'\n"
+                              "sleep 0.3\n"
+                              "rmdir '" + runs + "/run.'$$\n"
+                              "echo '{}'");
+  auto r = runZindra({"research", "空气炸锅", "--brain", "claude", "--parallel", "8"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::ifstream counts(seen);
+  std::vector<int> running;
+  for (int count = 0; counts >> count;) running.push_back(count);
+  ASSERT_EQ(running.size(), 12u);  // the word pack, ten digests and the brief
+  EXPECT_EQ(*std::max_element(running.begin(), running.end()), 2);
 }
