@@ -264,9 +264,10 @@ void HostileServer::misbehave(const HostileRequest& seen, const std::string& bod
 }
 
 void HostileServer::answerWell(const HostileRequest& seen, const std::string& body, httplib::Response& response) {
-  if (options_.answerDelay.count() > 0) {
+  const std::chrono::milliseconds delay = seen.isModel() ? options_.modelDelay : options_.sourceDelay;
+  if (delay.count() > 0) {
     std::unique_lock lock(mutex_);
-    arrived_.wait_for(lock, options_.answerDelay, [this] { return stopping_.load(); });
+    arrived_.wait_for(lock, delay, [this] { return stopping_.load(); });
   }
   Json message;
   try {

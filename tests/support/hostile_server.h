@@ -10,8 +10,8 @@
 // /api/v1/chat/completions (every answer the content "{}", or the ANSI text).
 // When well-behaved it is thus a complete, if dull, live source and model.
 // It counts the requests open at any moment (a stalled one until its client
-// has gone), and every good answer waits `answerDelay` first, as a slow
-// real service would (refusals come at once).
+// has gone), and every good answer may wait first (`sourceDelay`,
+// `modelDelay`), as a slow real service would; refusals come at once.
 //
 // One `Hostility` is set per server, and `targets` picks which requests it
 // applies to (all by default); the others are answered well. Modes:
@@ -84,7 +84,9 @@ struct HostileOptions {
   int commentsPerPage = 3;
   // Pages of comments per video: "has_more" holds until the last.
   int commentPages = 1;
-  std::chrono::milliseconds answerDelay{0};
+  // How long each good answer of the MCP side, and of the model, waits.
+  std::chrono::milliseconds sourceDelay{0};
+  std::chrono::milliseconds modelDelay{0};
   // The model's answer to a system and a user text; none: "{}".
   std::function<std::string(const std::string& system, const std::string& user)> modelAnswer = nullptr;
 };

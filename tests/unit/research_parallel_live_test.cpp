@@ -104,7 +104,7 @@ TEST(ResearchParallelLive, ARateLimitingSourceHalvesTheLimitForTheRestOfTheRun) 
                                       .retryAfter = "0",
                                       .limitedAnswers = 1,
                                       .videoCount = 10,
-                                      .answerDelay = 100ms});
+                                      .sourceDelay = 100ms});
   testing::ScopedEnv base("ZINDRA_OPENROUTER_BASE", server.modelBase());
   CurlHttpClient http;
   std::mutex progressMutex;
