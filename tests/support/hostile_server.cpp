@@ -36,9 +36,12 @@ Json videoItem(int index, Hostility mode) {
                 {"digg_count", negative ? Json(-5) : Json(3000 + index)},
                 {"comment_count", negative ? Json(1e30) : Json(40 + index)},
                 {"share_count", 7}};
-  return {{"aweme_id", "v" + std::to_string(index)},
-          {"desc", ansi ? std::string(ansiSample) : "air fryer review " + std::to_string(index)},
-          {"author", {{"unique_id", "maker" + std::to_string(index)}}},
+  // Appended rather than joined with +: GCC 12 at -O2 misreads "v" + number
+  // as an overlapping copy and warns.
+  const std::string number = std::to_string(index);
+  return {{"aweme_id", std::string("v").append(number)},
+          {"desc", ansi ? std::string(ansiSample) : std::string("air fryer review ").append(number)},
+          {"author", {{"unique_id", std::string("maker").append(number)}}},
           {"statistics", stats},
           {"create_time", 1700000000 + index}};
 }
