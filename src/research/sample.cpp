@@ -59,10 +59,6 @@ double commentWeight(const CommentRecord& comment) {
   return (comment.isPinned ? 1000 : 0) + (comment.authorLiked ? 200 : 0) + comment.likeCount;
 }
 
-}  // namespace
-
-namespace {
-
 // One search of one term in one window, as it came back.
 struct WindowSearch {
   std::size_t termIndex = 0;
@@ -122,8 +118,8 @@ SearchSampleResult searchSample(VideoSource& source, const WordPack& wordPack, c
   bool cutShort = false;        // a term the stop left unfinished
   bool stoppedInACall = false;  // one of them was under way when it came
   for (std::size_t at = 0; at < searches.size(); at += 2) {
-    const WindowSearch& month = searches[at];
-    const WindowSearch& week = searches[at + 1];
+    WindowSearch& month = searches[at];
+    WindowSearch& week = searches[at + 1];
     const WordPackTerm& term = wordPack.terms[month.termIndex];
     TermCoverage& reached = termCoverage[firstEntry + month.termIndex];
     if (!month.started) {
@@ -155,8 +151,8 @@ SearchSampleResult searchSample(VideoSource& source, const WordPack& wordPack, c
       continue;
     }
     reached.outcome = "found";
-    for (const auto& video : week.videos) merged.add(video);
-    for (const auto& video : month.videos) merged.add(video);
+    for (auto& video : week.videos) merged.add(std::move(video));
+    for (auto& video : month.videos) merged.add(std::move(video));
   }
   // A stop that caught a term under way hands back what the terms searched
   // whole had found; one noticed before a term, or with nothing found, ends

@@ -36,7 +36,7 @@ export function ParallelField({ value, onChange }: ParallelFieldProps) {
         ))}
       </select>
       <p class="field-hint" id={hintId}>
-        研究时同时发给数据源和模型的请求数，越大越快。数据源或模型限流时自动减半；本机 CLI 最多同时 2 个。
+        一次研究里同时发给数据源和模型的请求数：1 是一个接一个，越大越快。遇到限流会自动减半；本机 CLI 最多同时 2 个。
       </p>
     </div>
   );
