@@ -8,12 +8,6 @@
 
 namespace zindra {
 
-inline void reportProgress(const ProgressFn& onProgress, std::string phase, std::string message,
-                           std::optional<int> current = std::nullopt, std::optional<int> total = std::nullopt) {
-  if (!onProgress) return;
-  onProgress(ProgressEvent{std::move(phase), std::move(message), current, total});
-}
-
 // A receiver that calls made on several threads at once may share: their
 // events reach `onProgress` one at a time. It also remembers the step under
 // way, so that a notice in the middle of it (the source slowing down) keeps

@@ -22,7 +22,7 @@ struct ResearchOptions {
   VideoSource& source;
   Brain& brain;
   Signal signal = nullptr;
-  ProgressFn onProgress = {};
+  ProgressFn onProgress = {};  // one event at a time, possibly from the threads of calls in flight
   int videoCount = defaultVideoCount;
   int commentsPerVideo = defaultCommentsPerVideo;
   ModelPricing pricing = {};  // the OpenRouter model and its price, for the run's cost
