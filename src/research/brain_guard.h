@@ -32,9 +32,31 @@ class GuardedBrain : public Brain {
   // together may take it past the limit.
   int unavailable() const { return unavailable_.load(); }
 
+  // The same brain without the refusal, its failures still counted: for a
+  // step whose calls are in flight together, which decides by itself, in
+  // its own order, when the brain is to be taken as gone. (Which calls had
+  // failed when another began depends on the order calls end in.)
+  Brain& unrefused() { return unrefused_; }
+
  private:
+  // The inner brain's answer, an unavailable failure counted.
+  std::string counted(const std::string& system, const std::string& user, Signal signal);
+
+  class Unrefused : public Brain {
+   public:
+    explicit Unrefused(GuardedBrain& guard) : guard_(guard) {}
+    std::string id() const override { return guard_.id(); }
+    std::string complete(const std::string& system, const std::string& user, Signal signal) override {
+      return guard_.counted(system, user, signal);
+    }
+
+   private:
+    GuardedBrain& guard_;
+  };
+
   Brain& inner_;
   std::atomic<int> unavailable_{0};
+  Unrefused unrefused_{*this};
 };
 
 }  // namespace zindra

@@ -33,7 +33,7 @@ bool digestSample(GuardedBrain& brain, ResearchSample& sample, Signal signal, Pr
     if (const auto* comments = commentsOf(sample.commentsByVideo, video.id)) work.push_back({&video, comments});
   }
   const int total = static_cast<int>(work.size());
-  std::mutex countMutex;
+  std::mutex countMutex;  // the outcomes and the count of videos finished
   int finished = 0;
   auto reportFinished = [&](int count) {
     progress.report("digest", "正在写评论摘要，已写完 " + std::to_string(count) + "/" + std::to_string(total) + " 条",
@@ -42,20 +42,40 @@ bool digestSample(GuardedBrain& brain, ResearchSample& sample, Signal signal, Pr
   if (total > 0 && !(signal && signal->fired())) reportFinished(0);
 
   const int unavailableBefore = brain.unavailable();
+  // Whether the videos before `position` have already shown the brain gone,
+  // so that one call after the other would not have asked for this one.
+  // Later videos failing first do not count: the brain is asked regardless.
+  auto goneBefore = [&](int position) {
+    int unavailable = unavailableBefore;
+    for (int i = 0; i < position; ++i) {
+      if (work[i].outcome == Outcome::unavailable) ++unavailable;
+    }
+    return unavailable >= GuardedBrain::unavailableLimit;
+  };
   ParallelCalls calls(limit, signal);
   calls.run(total, [&](int position, Signal callSignal) {
     VideoDigest& item = work[position];
-    try {
-      item.digest = digestComments(brain, *item.video, *item.comments, callSignal);
-      item.outcome = Outcome::answered;
-    } catch (const std::exception& error) {
-      item.outcome = isAbort(error)                ? Outcome::stopped
-                     : isUnavailableFailure(error) ? Outcome::unavailable
-                                                   : Outcome::failed;
+    {
+      std::lock_guard lock(countMutex);
+      if (goneBefore(position)) {
+        item.outcome = Outcome::failed;
+        reportFinished(++finished);
+        return;
+      }
     }
-    if (item.outcome == Outcome::stopped) return;
+    Outcome outcome = Outcome::answered;
+    std::optional<CommentDigest> digest;
+    try {
+      digest = digestComments(brain.unrefused(), *item.video, *item.comments, callSignal);
+    } catch (const std::exception& error) {
+      outcome = isAbort(error)                ? Outcome::stopped
+                : isUnavailableFailure(error) ? Outcome::unavailable
+                                              : Outcome::failed;
+    }
     std::lock_guard lock(countMutex);
-    reportFinished(++finished);
+    item.outcome = outcome;
+    item.digest = std::move(digest);
+    if (outcome != Outcome::stopped) reportFinished(++finished);
   });
 
   // In sample order, as one call after the other would have gone.

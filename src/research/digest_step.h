@@ -15,7 +15,7 @@ extern const char* const digestStoppedGap;
 // order the calls end in: a video whose digest fails gets the simple digest,
 // and once the brain has been unavailable GuardedBrain::unavailableLimit
 // times (counted in sample order), every later video gets the simple digest
-// too. A stop gives the simple digest to each video whose call it cut short
+// too; a video is not asked for once the videos before it have shown that. A stop gives the simple digest to each video whose call it cut short
 // (when none was in flight, to the first video it kept from being asked),
 // leaves the videos never asked without one, and records digestStoppedGap.
 // Progress counts the videos digested. Returns true when a stop caught the
