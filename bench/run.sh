@@ -33,6 +33,11 @@ tests/scripts/with_mcp_server.sh bash -c '
 # terminal and in the browser mode: the 32 MB limits keep the process near them.
 "$dir/hostile_bench" build/release/zindra
 
+# A whole live research against services as slow as real ones (300 ms per
+# source answer, 3 s per model answer): one call at a time against four and
+# eight in flight, wall time, peak memory and the sessions compared.
+"$dir/parallel_run_bench" build/release/zindra 1 4 8
+
 # The browser mode's page while 64 clients drip their request heads.
 "$dir/serve_drippers" build/release/zindra 50
 

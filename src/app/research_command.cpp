@@ -104,6 +104,11 @@ CLI::App* addResearchCommand(CLI::App& app, ResearchCommandOptions& options) {
   research->add_option("--out", options.outFile, "Also write the brief's Markdown to this file");
   research->add_flag("--estimate", options.estimate,
                      "Print the calls, tokens and cost a run would take, and run nothing");
+  research->add_option("--parallel", options.parallel,
+                       "Calls in flight at once, to the source and to the model alike: 1 (one after another) to 8; "
+                       "a local CLI brain runs at most 2")
+      ->check(CLI::Range(1, maxParallelCalls))
+      ->capture_default_str();
   return research;
 }
 
@@ -145,6 +150,7 @@ int runResearchCommand(const ResearchCommandOptions& options) {
             .brain = brainSettingOf(options),
             .signal = &stop,
             .onProgress = [&](const ProgressEvent& event) { progress.show(event); },
+            .parallel = options.parallel,
         },
         http);
   } catch (...) {

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "research/run_limits.h"
+
 namespace CLI {
 class App;
 }
@@ -17,6 +19,7 @@ struct ResearchCommandOptions {
   bool json = false;
   std::string outFile;
   bool estimate = false;  // print what the run would take and run nothing
+  int parallel = defaultParallelCalls;  // calls in flight at once, 1..8
 };
 
 // Adds `research` to the command line; the options are filled on parse.

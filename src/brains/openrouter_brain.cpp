@@ -38,7 +38,10 @@ OpenRouterBrain::OpenRouterBrain(std::string apiKey, std::string model, HttpClie
 }
 
 std::string OpenRouterBrain::complete(const std::string& system, const std::string& user, Signal signal) {
-  lastUsage_.reset();
+  return reply(system, user, signal).text;
+}
+
+BrainReply OpenRouterBrain::reply(const std::string& system, const std::string& user, Signal signal) {
   if (trimWhite(apiKey_).empty()) {
     throw ZindraError("brain_missing", "还没有配置脑子：请粘贴 OpenRouter API Key。");
   }
@@ -85,8 +88,7 @@ std::string OpenRouterBrain::complete(const std::string& system, const std::stri
     if (message.is_string()) detail = bodyDetail(message.get_ref<const std::string&>());
     throw ZindraError("brain_empty", "模型没有返回内容，请换一个 OpenRouter 模型再试。", detail);
   }
-  lastUsage_ = usageOf(answer);
-  return content.get<std::string>();
+  return {content.get<std::string>(), usageOf(answer)};
 }
 
 }  // namespace zindra

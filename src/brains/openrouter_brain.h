@@ -27,8 +27,9 @@ class OpenRouterBrain : public Brain {
   // content; the HTTP client's own failures and AbortError pass through.
   // No detail carries the key.
   std::string complete(const std::string& system, const std::string& user, Signal signal) override;
-  // The answer's "usage": prompt and completion tokens, and "cost" when given.
-  std::optional<TokenUsage> lastUsage() const override { return lastUsage_; }
+  // With the answer's "usage": prompt and completion tokens, and "cost" when
+  // given.
+  BrainReply reply(const std::string& system, const std::string& user, Signal signal) override;
 
   const std::string& model() const { return model_; }
 
@@ -38,7 +39,6 @@ class OpenRouterBrain : public Brain {
   std::string apiKey_;
   std::string model_;
   HttpClient& http_;
-  std::optional<TokenUsage> lastUsage_;
 };
 
 }  // namespace zindra

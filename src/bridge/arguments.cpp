@@ -36,6 +36,19 @@ std::optional<std::uint64_t> Arguments::optionalUnsigned(const char* name) const
   return it->get<std::uint64_t>();
 }
 
+std::optional<int> Arguments::optionalIntegerIn(const char* name, int low, int high) const {
+  auto it = args_.find(name);
+  if (it == args_.end() || it->is_null()) return std::nullopt;
+  // Compared as a double, a JSON integer of any size stays on its side of
+  // the range.
+  const bool whole = it->is_number_integer();
+  const double value = whole ? it->get<double>() : 0;
+  if (!whole || value < low || value > high) {
+    fail(name, "应是 " + std::to_string(low) + " 到 " + std::to_string(high) + " 的整数或 null");
+  }
+  return static_cast<int>(value);
+}
+
 std::vector<std::string> Arguments::textList(const char* name) const {
   const Json& v = required(name, "文本列表");
   if (!v.is_array()) fail(name, "应是文本列表");

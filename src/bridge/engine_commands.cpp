@@ -63,6 +63,7 @@ Json EngineCommands::runResearch(const Json& json) {
               [&](const ProgressEvent& event) {
                 if (events_) events_("progress", Json{{"runId", runId}, {"event", toJson(event)}});
               },
+          .parallel = args.optionalIntegerIn("parallel", 1, maxParallelCalls).value_or(defaultParallelCalls),
       },
       http);
   auto [kept, recordError] = history_->record(std::move(session));

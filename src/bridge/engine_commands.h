@@ -24,10 +24,11 @@ class EngineCommands {
 
   // {keyword, country, brain?, runId?} -> WordPack
   Json expandWordPack(const Json& json);
-  // {runId, keyword, country, wordPack?, source?, brain?} -> the recorded
-  // run's view (see runView), with "progress" events {runId, event} on the
-  // way. A stopped run is recorded too; one the history could not take
-  // carries `recordError`.
+  // {runId, keyword, country, wordPack?, source?, brain?, parallel?} -> the
+  // recorded run's view (see runView), with "progress" events {runId, event}
+  // on the way. `parallel`: calls in flight at once, 1 to 8 (default 4). A
+  // stopped run is recorded too; one the history could not take carries
+  // `recordError`.
   Json runResearch(const Json& json);
   // {keyword, country, brain?, source?, wordPack?} -> what such a run would
   // take, for the countdown before it; runs nothing.

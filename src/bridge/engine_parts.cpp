@@ -89,15 +89,18 @@ OpenedSource openSourceFor(const SourceSetting& setting, HttpClient& http, Signa
 }
 
 ResearchSession researchWith(const RunSettings& settings, HttpClient& http) {
+  RunLimits limits(settings.parallel, brainIdOf(settings.brain));
+  PeerHttpClient sourceHttp(http, limits.source);
+  PeerHttpClient modelHttp(http, limits.model);
   OpenedSource opened;
   try {
-    opened = openSourceFor(settings.source, http, settings.signal);
+    opened = openSourceFor(settings.source, sourceHttp, settings.signal);
   } catch (const AbortError&) {
     WordPack pack = settings.wordPack ? *settings.wordPack : simpleWordPack(settings.keyword, settings.country);
     return briefWithoutVideos(countryCode(settings.country), settings.keyword, pack, {"连接数据源时停止", "还没搜到视频"},
                               settings.source.kind);
   }
-  auto brain = makeBrain(settings.brain, http);
+  auto brain = makeBrain(settings.brain, modelHttp);
   ResearchSession session = runResearch(ResearchOptions{
       .country = settings.country,
       .keyword = settings.keyword,
@@ -107,6 +110,7 @@ ResearchSession researchWith(const RunSettings& settings, HttpClient& http) {
       .signal = settings.signal,
       .onProgress = settings.onProgress,
       .pricing = pricingFor(settings.brain, http),
+      .limits = &limits,
   });
   maskKeysInRecordedFailures(session, settings);
   return session;

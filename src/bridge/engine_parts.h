@@ -12,6 +12,7 @@
 #include "core/json.h"
 #include "core/country.h"
 #include "core/records.h"
+#include "research/run_limits.h"
 #include "sources/open_source.h"
 
 namespace zindra {
@@ -55,10 +56,12 @@ struct RunSettings {
   BrainSetting brain;
   Signal signal = nullptr;
   ProgressFn onProgress;
+  int parallel = defaultParallelCalls;  // calls in flight at once, 1..8
 };
 
 // A whole research run as the window and the terminal start it: the source
-// opened, the brain made, the run. The signal reaches the source's handshake
+// opened, the brain made, the run, each peer with its own limit of calls at
+// once. The signal reaches the source's handshake
 // too, and a stop there still ends in an incomplete brief with nothing
 // gathered. `http` must outlive the call.
 ResearchSession researchWith(const RunSettings& settings, HttpClient& http);

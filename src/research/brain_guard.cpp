@@ -20,6 +20,10 @@ std::string GuardedBrain::complete(const std::string& system, const std::string&
     if (rateLimited_) throw ZindraError("brain_rate_limited", "模型一直在限流，这次研究不再调用它。");
     throw ZindraError("brain_unavailable", "模型两次没有回应，这次研究不再调用它。");
   }
+  return counted(system, user, signal);
+}
+
+std::string GuardedBrain::counted(const std::string& system, const std::string& user, Signal signal) {
   try {
     return inner_.complete(system, user, signal);
   } catch (const std::exception& error) {

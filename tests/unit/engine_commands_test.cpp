@@ -32,6 +32,10 @@ class EngineCommandsTest : public ::testing::Test {
     std::lock_guard lock(mutex_);
     return events_;
   }
+  void clearEvents() {
+    std::lock_guard lock(mutex_);
+    events_.clear();
+  }
 
   static Json resultOf(const CommandOutcome& outcome) {
     if (auto* error = std::get_if<CommandError>(&outcome)) ADD_FAILURE() << error->text;
@@ -62,8 +66,16 @@ const Json demoRun = {{"runId", "r1"}, {"keyword", " 空气炸锅 "}, {"country"
                       {"brain", {{"kind", "demo"}}}, {"source", {{"kind", "mock"}}}};
 
 TEST_F(EngineCommandsTest, ADemoRunSendsItsProgressTaggedAndIsRecordedAndAnsweredAsItsView) {
+  Json oneAtATime = demoRun;
+  oneAtATime["parallel"] = 1;
+  // The same session one call after the other as with the default four at once.
+  Json single = storedSession(resultOf(dispatcher_.call("run_research", oneAtATime)));
+  clearEvents();
   Json view = resultOf(dispatcher_.call("run_research", demoRun));
   Json session = storedSession(view);
+  for (const char* member : {"videos", "commentsByVideo", "digests", "brief", "coverage", "quoteCheck"}) {
+    EXPECT_EQ(single[member], session[member]) << member;
+  }
   EXPECT_EQ(view["keyword"], "空气炸锅");
   EXPECT_TRUE(view["demo"].get<bool>());
   EXPECT_EQ(view["wordPack"], session["wordPack"]);
@@ -209,7 +221,19 @@ TEST_F(EngineCommandsTest, FailuresCarryTheirCodeAndAChineseLine) {
   Json sessionWithoutCountry = Json::object();
   sessionWithoutCountry["keyword"] = "空气炸锅";
   const std::string brainKinds = "：只能是 demo、openrouter 或 cli。";
+  const std::string parallelRefused = "命令 run_research 的参数 `parallel` 不对：应是 1 到 8 的整数或 null。";
+  auto withParallel = [](Json value) {
+    Json args = demoRun;
+    args["parallel"] = std::move(value);
+    return args;
+  };
   const std::vector<Case> cases = {
+      {"run_research", withParallel(0), "bad_arguments", parallelRefused},
+      {"run_research", withParallel(9), "bad_arguments", parallelRefused},
+      {"run_research", withParallel(-1), "bad_arguments", parallelRefused},
+      {"run_research", withParallel(2.5), "bad_arguments", parallelRefused},
+      {"run_research", withParallel("4"), "bad_arguments", parallelRefused},
+      {"run_research", withParallel(Json(18446744073709551615ull)), "bad_arguments", parallelRefused},
       {"run_research", badCountry, "bad_country", "国家只能是 MY（马来西亚）或 SG（新加坡），收到的是“my”。"},
       {"expand_word_pack", Json{{"keyword", "x"}, {"country", ""}}, "bad_country",
        "国家只能是 MY（马来西亚）或 SG（新加坡），收到的是“”。"},

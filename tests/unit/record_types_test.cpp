@@ -154,6 +154,7 @@ ResearchSession fullSession() {
                                  "搜索出错"}};
   coverage.videos = {VideoCoverage{"my1", 80, 1, 1, 1, "noMore"}};
   coverage.pendingVideos = {"my2"};
+  coverage.rateLimits = {RateLimitCoverage{"source", 429, 3, 4, 1}};
   s.coverage = toJson(coverage);
 
   const RunCost cost{.brain = "openrouter",

@@ -4,6 +4,7 @@
 #include <sys/sysmacros.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -40,7 +41,8 @@ TEST(ResearchCommand, PrintsTheDemoBriefForMalaysia) {
   EXPECT_FALSE(has(r.out, "【不完整】"));
   // Progress goes to stderr as plain lines when stderr is not a terminal.
   EXPECT_TRUE(has(r.err, "expand: 正在扩词\n"));
-  EXPECT_TRUE(has(r.err, "comments [10/10]: 正在拉第 10/10 条视频的评论\n"));
+  EXPECT_TRUE(has(r.err, "comments [10/10]: 正在拉评论，已拉完 10/10 条视频\n"));
+  EXPECT_TRUE(has(r.err, "digest [10/10]: 正在写评论摘要，已写完 10/10 条\n"));
   EXPECT_TRUE(has(r.err, "brief: 正在交叉评论写 brief\n"));
 }
 
@@ -125,6 +127,9 @@ TEST(ResearchCommand, RejectsBadUsageWithStatusTwo) {
       {{"research", "空气炸锅", "--brain", "gpt"}, "gpt"},
       {{"research", "空气炸锅", "--source", "mock", "--mcp-url", "http://127.0.0.1:9/mcp"}, "--source custom"},
       {{"research", "   "}, "关键词不能为空"},
+      {{"research", "空气炸锅", "--parallel", "0"}, "--parallel"},
+      {{"research", "空气炸锅", "--parallel", "9"}, "--parallel"},
+      {{"research", "空气炸锅", "--parallel", "two"}, "--parallel"},
       {{"nonsense"}, "nonsense"},
   };
   for (const auto& c : cases) {
@@ -352,4 +357,27 @@ TEST(ResearchCommand, ALocalToolWritesTheBrief) {
   auto r = runZindra({"research", "空气炸锅", "--brain", "claude"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(has(r.out, "\n先拍开箱对比。\n")) << r.out;
+}
+
+// Each call of a local tool is a whole coding agent: however many calls the
+// run may have in flight, at most two of them are tools running at once. The
+// tool notes how many runs it sees when it starts.
+TEST(ResearchCommand, ALocalToolRunsAtMostTwoAtOnce) {
+  zindra::testing::FakeToolHome tools;
+  const std::string runs = (tools.base() / "runs").string();
+  const std::string seen = (tools.base() / "seen").string();
+  std::filesystem::create_directories(runs);
+  tools.installTool("claude", "cat > /dev/null\n"
+                              "mkdir '" + runs + "/run.'$$\n"
+                              "ls '" + runs + "' | grep -c '^run\\.' >> '" + seen + "'\n"
+                              "sleep 0.3\n"
+                              "rmdir '" + runs + "/run.'$$\n"
+                              "echo '{}'");
+  auto r = runZindra({"research", "空气炸锅", "--brain", "claude", "--parallel", "8"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::ifstream counts(seen);
+  std::vector<int> running;
+  for (int count = 0; counts >> count;) running.push_back(count);
+  ASSERT_EQ(running.size(), 12u);  // the word pack, ten digests and the brief
+  EXPECT_EQ(*std::max_element(running.begin(), running.end()), 2);
 }

@@ -94,7 +94,7 @@ TEST(ResearchRun, CompleteRunGivesACompleteSession) {
   EXPECT_EQ(world.progress.phases(), (std::vector<std::string>{"search", "comments", "digest", "brief"}));
   const auto messages = world.progress.messages();
   EXPECT_EQ(messages.back(), "正在交叉评论写 brief");
-  EXPECT_EQ(std::count(messages.begin(), messages.end(), "正在写第 10/10 条视频的评论摘要"), 1);
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "正在写评论摘要，已写完 10/10 条"), 1);
   for (const auto& e : world.progress.events) {
     const bool perVideo = e.phase == "comments" || e.phase == "digest";
     EXPECT_EQ(e.current.has_value(), perVideo) << e.message;
@@ -316,8 +316,9 @@ TEST(ResearchRun, VideoWithoutCommentsGetsNoDigest) {
   EXPECT_EQ(session.digests.size(), 9u);
   EXPECT_EQ(commentsOf(session.commentsByVideo, "v3"), nullptr);
   const auto messages = world.progress.messages();
-  EXPECT_EQ(std::count(messages.begin(), messages.end(), "正在写第 4/10 条视频的评论摘要"), 0);
-  EXPECT_EQ(std::count(messages.begin(), messages.end(), "正在写第 5/10 条视频的评论摘要"), 1);
+  // The digests are counted among the videos that have comments.
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "正在写评论摘要，已写完 9/9 条"), 1);
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "正在拉评论，已拉完 10/10 条视频"), 1);
   // Not a stop: the brief may still be cancelled.
   EXPECT_EQ(world.briefSignal(), &world.token);
   EXPECT_EQ(messages.back(), "正在交叉评论写 brief");

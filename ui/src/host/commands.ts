@@ -53,6 +53,8 @@ export interface CommandMap {
       brain: BrainChoice;
       source: SourceChoice;
       wordPack?: WordPack;
+      // Calls in flight at once, 1 to 8; the native default is 4.
+      parallel?: number;
     };
     result: RunView;
   };

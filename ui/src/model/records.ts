@@ -154,10 +154,20 @@ export interface VideoCoverage {
   stopReason: CommentStopReason;
 }
 
+// A peer that turned calls away (HTTP 429 or 503) during the run.
+export interface RateLimitCoverage {
+  peer: "source" | "model";
+  status: number;
+  answers: number;
+  limitFrom: number; // calls in flight at once allowed when the run began
+  limitTo: number; // and when it ended
+}
+
 export interface RunCoverage {
   terms: TermCoverage[];
   videos: VideoCoverage[];
   pendingVideos: string[];
+  rateLimits?: RateLimitCoverage[]; // only when a peer rate-limited the run
 }
 
 export interface RunEstimate {

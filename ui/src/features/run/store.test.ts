@@ -122,6 +122,7 @@ describe("starting a run", () => {
       brain: { kind: "demo" },
       source: { kind: "mock" },
       wordPack: expanded,
+      parallel: 4,
     });
     const runLines = lines().slice(lines().indexOf("演示：正在扩词"));
     expect(runLines).toEqual([
@@ -330,9 +331,9 @@ describe("brains for a run", () => {
     expect(lines().filter((line) => line === "脑子：Claude Code")).toHaveLength(2);
   });
 
-  it("asks OpenRouter with the chosen model, and the custom server by its address", async () => {
+  it("asks OpenRouter with the chosen model, the custom server by its address, and as many calls at once as set", async () => {
     const { native, model, run, lines } = await openWindow(
-      { handsKind: "custom", customMcpUrl: "http://127.0.0.1:9/mcp", openrouterModel: "vendor/model-x" },
+      { handsKind: "custom", customMcpUrl: "http://127.0.0.1:9/mcp", openrouterModel: "vendor/model-x", parallelCalls: 2 },
       { openrouter_key: "sk-1" },
     );
     expect(model.brain.ready.value).toBe(true);
@@ -342,6 +343,7 @@ describe("brains for a run", () => {
     expect(native.calls("run_research")[0]?.args).toMatchObject({
       brain: { kind: "openrouter", model: "vendor/model-x" },
       source: { kind: "custom", url: "http://127.0.0.1:9/mcp" },
+      parallel: 2,
     });
     expect(lines()).toContain("脑子：OpenRouter · vendor/model-x");
   });

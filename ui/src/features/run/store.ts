@@ -129,7 +129,14 @@ export function createRunStore(deps: RunDeps) {
     const finished = await handle.follow(
       host.startCommand(
         "run_research",
-        { keyword: pack.input, country, brain, source: runSource(current(), demoData), wordPack: pack },
+        {
+          keyword: pack.input,
+          country,
+          brain,
+          source: runSource(current(), demoData),
+          wordPack: pack,
+          parallel: current().parallelCalls,
+        },
         notice,
       ),
     );
