@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "brains/demo_brain.h"
+#include "report/compare_model.h"
 #include "report/report_model.h"
 #include "research/run.h"
 #include "sources/mock_source.h"
@@ -77,5 +78,26 @@ static void BM_ReportModelLargeSession(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReportModelLargeSession)->Unit(benchmark::kMillisecond);
+
+// Two stored runs of 200 videos × 500 comments side by side: the later one
+// in the other market, with half its videos shared, every play count moved
+// and its brief's obstacles reworded in part, so pairs, one-sided themes and
+// shared videos all occur.
+static void BM_CompareRunsLargeSessions(benchmark::State& state) {
+  const ResearchSession a = syntheticSession(200, 500);
+  ResearchSession b = syntheticSession(200, 500);
+  b.id = "research_bench_b";
+  b.country = "SG";
+  for (std::size_t v = 0; v < b.videos.size(); v += 2) b.videos[v].id += "_sg";
+  for (VideoRecord& video : b.videos) video.playCount = video.playCount * 1.3 + 1000;
+  b.brief.commentCross =
+      "- **东马 运费**：出现在 5/10 条、覆盖约 90 条评论。原话：`Postage to Sabah berapa?`\n"
+      "- **正品保证**：出现在 4/10 条、覆盖约 30 条评论。原话：`Ori ke ni?`";
+  for (auto _ : state) {
+    ComparisonModel model = compareRuns(RunToCompare{a, 1796810400000}, RunToCompare{b, 1797415200000});
+    benchmark::DoNotOptimize(model);
+  }
+}
+BENCHMARK(BM_CompareRunsLargeSessions)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -27,7 +27,6 @@ namespace zindra {
 
 namespace {
 
-const std::vector<std::string> knownBrains = {"demo", "openrouter", "claude", "codex", "grok"};
 const std::vector<std::string> knownSources = {"mock", "tikhub", "custom"};
 
 // The same refusal as the bridge's, so the two front doors read alike.
@@ -42,19 +41,8 @@ const CLI::Validator marketCode(
     },
     "MY|SG");
 
-// The terminal names a tool directly; the engine knows it as a CLI brain.
 BrainSetting brainSettingOf(const ResearchCommandOptions& options) {
-  BrainSetting setting;
-  if (options.brain == "demo") {
-    setting.kind = BrainKind::demo;
-  } else if (options.brain == "openrouter") {
-    setting.kind = BrainKind::openrouter;
-    setting.model = options.model;
-  } else {
-    setting.kind = BrainKind::cli;
-    setting.cli = options.brain;
-  }
-  return setting;
+  return terminalBrainSetting(options.brain, options.model);
 }
 
 // Empty, or why the brief could not be written. A folder that is not there
@@ -74,6 +62,26 @@ std::string writeBrief(const std::string& path, const std::string& markdown) {
 
 }  // namespace
 
+const std::vector<std::string>& terminalBrainNames() {
+  static const std::vector<std::string> names = {"demo", "openrouter", "claude", "codex", "grok"};
+  return names;
+}
+
+// The terminal names a tool directly; the engine knows it as a CLI brain.
+BrainSetting terminalBrainSetting(const std::string& brain, const std::string& model) {
+  BrainSetting setting;
+  if (brain == "demo") {
+    setting.kind = BrainKind::demo;
+  } else if (brain == "openrouter") {
+    setting.kind = BrainKind::openrouter;
+    setting.model = model;
+  } else {
+    setting.kind = BrainKind::cli;
+    setting.cli = brain;
+  }
+  return setting;
+}
+
 CLI::App* addResearchCommand(CLI::App& app, ResearchCommandOptions& options) {
   CLI::App* research = app.add_subcommand("research", "Run one research in the terminal and print the brief");
   research->add_option("keyword", options.keyword, "Chinese product or selling-point word, e.g. 空气炸锅")->required();
@@ -82,7 +90,7 @@ CLI::App* addResearchCommand(CLI::App& app, ResearchCommandOptions& options) {
       ->capture_default_str();
   research->add_option("--brain", options.brain,
                        "Language model: demo, openrouter, or a local tool: claude, codex, grok")
-      ->check(CLI::IsMember(knownBrains))
+      ->check(CLI::IsMember(terminalBrainNames()))
       ->capture_default_str();
   research->add_option("--model", options.model, "OpenRouter model id (default ~openai/gpt-mini-latest)");
   research->add_option("--source", options.source,

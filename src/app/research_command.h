@@ -1,5 +1,8 @@
 #pragma once
 #include <string>
+#include <vector>
+
+#include "brains/brain_factory.h"
 
 namespace CLI {
 class App;
@@ -18,6 +21,11 @@ struct ResearchCommandOptions {
   std::string outFile;
   bool estimate = false;  // print what the run would take and run nothing
 };
+
+// The brains the terminal names: demo, openrouter, and the local tools by
+// their own names; and the setting the engine knows each by.
+const std::vector<std::string>& terminalBrainNames();
+BrainSetting terminalBrainSetting(const std::string& brain, const std::string& model);
 
 // Adds `research` to the command line; the options are filled on parse.
 CLI::App* addResearchCommand(CLI::App& app, ResearchCommandOptions& options);

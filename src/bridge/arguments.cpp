@@ -40,6 +40,13 @@ std::optional<std::uint64_t> Arguments::optionalUnsigned(const char* name) const
   return it->get<std::uint64_t>();
 }
 
+bool Arguments::optionalFlag(const char* name, bool fallback) const {
+  auto it = args_.find(name);
+  if (it == args_.end() || it->is_null()) return fallback;
+  if (!it->is_boolean()) fail(name, "应是 true、false 或 null");
+  return it->get<bool>();
+}
+
 std::vector<std::string> Arguments::textList(const char* name) const {
   const Json& v = required(name, "文本列表");
   if (!v.is_array()) fail(name, "应是文本列表");

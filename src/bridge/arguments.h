@@ -26,6 +26,8 @@ class Arguments {
   // Absent or null gives none.
   std::optional<std::string> optionalText(const char* name) const;
   std::optional<std::uint64_t> optionalUnsigned(const char* name) const;
+  // Absent or null gives `fallback`.
+  bool optionalFlag(const char* name, bool fallback) const;
   std::vector<std::string> textList(const char* name) const;
   // A list of [name, value] pairs of texts.
   std::vector<std::pair<std::string, std::string>> pairList(const char* name) const;
