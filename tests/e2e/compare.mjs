@@ -141,4 +141,63 @@ await withServeSession(async ({ url, browser }) => {
   await page.getByTestId("compare-close").click();
   await report.waitFor();
   check((await page.getByTestId("comparison").count()) === 0, "回到报告 brings the report back");
+
+  // The same word a week earlier: one theme grew, one is gone, one is new,
+  // and one is worded differently on each side until the model pairs it.
+  await page.setViewportSize({ width: 1280, height: 860 });
+  const stored = JSON.parse(await command(page, "load_archive", {}));
+  const now = stored.find((entry) => entry.session.id === my.id);
+  const earlier = structuredClone(now);
+  earlier.session.id = "research_week_before";
+  earlier.savedAt = now.savedAt - 7 * 86400000;
+  for (const video of earlier.session.videos) video.playCount = Math.round(video.playCount * 0.7);
+  const themes = earlier.session.brief.obstacles;
+  const [freight, price] = [themes[0], themes[1]];
+  freight.videoHits = 4;
+  price.theme = "Shopee 上更便宜";
+  earlier.session.brief.obstacles = [freight, price, { ...freight, theme: "尺码", videoHits: 3, quote: "" }];
+  await command(page, "save_archive", { contents: JSON.stringify([...stored, earlier]) });
+  await page.reload();
+  await report.waitFor({ timeout: 60000 });
+  check(
+    (await page.getByTestId("compare-bar").innerText()).replace(/\s+/g, " ").trim() === "和上次比 对比新加坡",
+    "with an earlier run of the word the report also offers 和上次比",
+  );
+  await page.getByTestId("compare-previous").click();
+  await comparison.waitFor({ timeout: 60000 });
+  const week = await command(page, "compare_runs", { a: earlier.session.id, b: my.id });
+  check(week.kind === "time" && (await comparison.locator("h1").innerText()) === week.title, `the earlier run is A (${week.title})`);
+  check(
+    JSON.stringify(await drawnPairs(comparison)) === JSON.stringify(expectedPairs(week)),
+    `grown, gone and new themes are drawn as the model has them (${week.obstacles.map((p) => `${p.theme} ${p.words}`).join(" / ")})`,
+  );
+  check(
+    week.obstacles.some((p) => p.pairedBy === "onlyA") && week.obstacles.some((p) => p.pairedBy === "onlyB"),
+    "some themes stand on one side only",
+  );
+  const sharedRows = await comparison.locator("[data-testid=compare-videos] li").allInnerTexts();
+  check(
+    sharedRows.length === week.sharedVideos.length && week.sharedVideos.length > 0,
+    `the shared videos are listed with their plays (${week.sharedVideos.length})`,
+  );
+  const estimateLine = comparison.getByTestId("pairing-estimate");
+  await comparison.locator("[data-testid=pairing-estimate]", { hasText: "预估：" }).waitFor();
+  check(/^预估：模型 1 次 · 约 \d+–\d+ tokens · 约 \$0\.0000$/.test(await estimateLine.innerText()), `the step's cost shows before it runs (${await estimateLine.innerText()})`);
+  await comparison.locator(".compare-bars").scrollIntoViewIfNeeded();
+  await page.screenshot({ path: "/tmp/zindra-compare-week-bars.png" });
+  await checkAccessibility(page, "a comparison over time with the pairing step offered");
+
+  await comparison.getByTestId("pairing-run").click();
+  const done = comparison.getByTestId("pairing-done");
+  await done.waitFor({ timeout: 60000 });
+  const paired = await command(page, "compare_runs", { a: earlier.session.id, b: my.id, pairThemes: true, brain: { kind: "demo" } });
+  check(/^模型配对：配上 1 对 · 花费 模型 1 次 · \$0\.0000/.test(await done.innerText()), `the step's cost is shown once it ran (${await done.innerText()})`);
+  check(
+    JSON.stringify(await drawnPairs(comparison)) === JSON.stringify(expectedPairs(paired)) &&
+      paired.obstacles.filter((p) => p.pairedBy === "model").length === 1,
+    "the model's pair is drawn and marked as the model's",
+  );
+  await comparison.locator(".compare-tag").scrollIntoViewIfNeeded();
+  await page.screenshot({ path: "/tmp/zindra-compare-week-paired.png" });
+  await checkAccessibility(page, "a comparison with the model's pair");
 });
