@@ -53,7 +53,21 @@ function grown(base, id, videoCount, commentsPerVideo, playFactor) {
     const digest = base.digests.find((d) => d.videoId === model.id) ?? base.digests[0];
     digests.push({ ...digest, videoId });
   }
-  return { ...base, id, videos, commentsByVideo, digests };
+  return { ...base, id, videos, commentsByVideo, digests, quoteCheck: movedCheck(base) };
+}
+
+// The run's stored quote check, pointed at the grown session's copies of
+// the comments it named (video n of the base is video v{n+1}, comment k of
+// a video keeps its place), as a recorded run of that size would carry it.
+function movedCheck(base) {
+  if (!base.quoteCheck) return undefined;
+  const quotes = base.quoteCheck.quotes.map((check) => {
+    if (!check.found) return check;
+    const videoId = `v${base.videos.findIndex((video) => video.id === check.videoId) + 1}`;
+    const place = (base.commentsByVideo[check.videoId] ?? []).findIndex((comment) => comment.id === check.commentId);
+    return { ...check, videoId, commentId: `${videoId}_c${place}` };
+  });
+  return { ...base.quoteCheck, quotes };
 }
 
 const my = research("MY");
@@ -93,6 +107,7 @@ await withServeSession(async ({ url, browser }) => {
     const last = results[results.length - 1];
     console.log(
       `${name}: answer to painted median ${median(results.map((r) => r.paintMs)).toFixed(1)} ms ` +
+        `(of which the elements made ${median(results.map((r) => r.drawMs)).toFixed(1)} ms) ` +
         `(compare_runs round trip ${median(results.map((r) => r.answerMs)).toFixed(1)} ms; ` +
         `${last.pairs} obstacle rows, ${last.shared} shared videos, ${last.nodes} elements)`,
     );

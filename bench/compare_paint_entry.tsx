@@ -25,13 +25,23 @@ async function show(a: string, b: string) {
   const model = await bridge.call("compare_runs", { a, b });
   const answered = performance.now();
   render(
-    <ComparisonView state={{ status: "ready", model }} estimate={null} pairing={false} onClose={() => {}} onPairThemes={() => {}} />,
+    <ComparisonView
+      state={{ status: "ready", model }}
+      estimate={null}
+      pairing={false}
+      allSharedVideos={false}
+      onClose={() => {}}
+      onPairThemes={() => {}}
+      onShowAllSharedVideos={() => {}}
+    />,
     host,
   );
+  const drawn = performance.now();
   await nextPaint();
   const painted = performance.now();
   return {
     answerMs: answered - asked,
+    drawMs: drawn - answered,
     paintMs: painted - answered,
     pairs: model.obstacles.length,
     shared: model.sharedVideos.length,

@@ -114,8 +114,44 @@ std::string spreadTextOf(const ObstacleItem& item) {
   return text;
 }
 
+// The check a finished run stored for the quote shown at `where`, when it
+// checked those very words.
+const Json* storedCheck(const ResearchSession& session, const std::string& where, const std::string& text) {
+  if (!session.quoteCheck) return nullptr;
+  for (const Json& check : memberOrNull(*session.quoteCheck, "quotes")) {
+    if (textOr(check, "where") == where && textOr(check, "text") == text) return &check;
+  }
+  return nullptr;
+}
+
+// Whether the run's own comments hold the obstacle's quote. Looking a quote
+// up reads every comment when none holds it (seconds for 200 videos × 500
+// comments), so the check the run stored when it ended is used where it has
+// one: a quote found is confirmed against the one comment it named, a quote
+// not found is not looked for again. Quotes without a stored check (runs
+// from before checks were kept, obstacles recovered from the brief's text)
+// are looked up now.
+bool quoteFoundInRun(const ResearchSession& session, std::size_t index, const std::string& quote) {
+  if (trimWhite(quote).empty()) return false;
+  const std::string where = "obstacles/" + std::to_string(index);
+  const Json* stored = storedCheck(session, where, quote);
+  if (stored && memberOrNull(*stored, "found") == false) return false;
+  if (stored && memberOrNull(*stored, "found") == true) {
+    const std::string videoId = textOr(*stored, "videoId");
+    const std::string commentId = textOr(*stored, "commentId");
+    if (const std::vector<CommentRecord>* comments = commentsOf(session.commentsByVideo, videoId)) {
+      for (const CommentRecord& comment : *comments) {
+        if (comment.id != commentId) continue;
+        if (checkQuotes({{quote, where, ""}}, {{videoId, {comment}}}).found() == 1) return true;
+        break;
+      }
+    }
+  }
+  return checkQuotes({{quote, where, ""}}, session.commentsByVideo).found() == 1;
+}
+
 // The obstacle as its own report shows it, measured against its own sample.
-ThemeSide sideOf(const ReportModel& report, std::size_t index) {
+ThemeSide sideOf(const ResearchSession& session, const ReportModel& report, std::size_t index) {
   const ObstacleItem& item = report.obstacles[index];
   ThemeSide side;
   side.theme = item.theme;
@@ -127,10 +163,7 @@ ThemeSide sideOf(const ReportModel& report, std::size_t index) {
   side.barPercent = std::floor(side.share * 100 + 0.5);
   side.spreadText = spreadTextOf(item);
   side.quote = item.quote;
-  const std::string where = "obstacles/" + std::to_string(index);
-  for (const QuoteCheck& check : report.quoteCheck.quotes) {
-    if (check.where == where && check.text == item.quote) side.quoteFound = check.found;
-  }
+  side.quoteFound = quoteFoundInRun(session, index, item.quote);
   return side;
 }
 
@@ -141,13 +174,13 @@ struct KeyedSide {
 };
 
 // A theme a brief names twice counts once, as first named.
-std::vector<KeyedSide> keyedSides(const ReportModel& report) {
+std::vector<KeyedSide> keyedSides(const ResearchSession& session, const ReportModel& report) {
   std::vector<KeyedSide> sides;
   for (std::size_t i = 0; i < report.obstacles.size(); ++i) {
     std::string key = themeKey(report.obstacles[i].theme);
     if (key.empty()) continue;
     bool seen = std::any_of(sides.begin(), sides.end(), [&](const KeyedSide& s) { return s.key == key; });
-    if (!seen) sides.push_back({std::move(key), sideOf(report, i)});
+    if (!seen) sides.push_back({std::move(key), sideOf(session, report, i)});
   }
   return sides;
 }
@@ -181,9 +214,10 @@ void countUnpaired(ComparisonModel& model) {
       std::count_if(model.obstacles.begin(), model.obstacles.end(), [](const ThemePair& p) { return p.pairedBy == "onlyB"; }));
 }
 
-void pairObstacles(ComparisonModel& model, const ReportModel& a, const ReportModel& b) {
-  std::vector<KeyedSide> sidesA = keyedSides(a);
-  std::vector<KeyedSide> sidesB = keyedSides(b);
+void pairObstacles(ComparisonModel& model, const RunToCompare& runA, const ReportModel& a, const RunToCompare& runB,
+                   const ReportModel& b) {
+  std::vector<KeyedSide> sidesA = keyedSides(runA.session, a);
+  std::vector<KeyedSide> sidesB = keyedSides(runB.session, b);
   for (KeyedSide& left : sidesA) {
     auto right = std::find_if(sidesB.begin(), sidesB.end(),
                               [&](const KeyedSide& s) { return !s.paired && s.key == left.key; });
@@ -241,15 +275,16 @@ void shareVideos(ComparisonModel& model, const ReportModel& a, const ReportModel
 std::string themeKey(std::string_view theme) { return toLowerUnicode(comparableText(theme)); }
 
 ComparisonModel compareRuns(const RunToCompare& a, const RunToCompare& b) {
-  const ReportModel reportA = buildReportModel(a.session);
-  const ReportModel reportB = buildReportModel(b.session);
+  // Only the obstacles' quotes are shown, and they are checked apart.
+  const ReportModel reportA = buildReportModel(a.session, QuoteLookup::none);
+  const ReportModel reportB = buildReportModel(b.session, QuoteLookup::none);
   ComparisonModel model;
   model.a = headOf(a, reportA);
   model.b = headOf(b, reportB);
   labelSides(model, themeKey(a.session.keyword) == themeKey(b.session.keyword), a.session.country == b.session.country);
   addNotes(model);
   model.figures = figuresOf(reportA, reportB);
-  pairObstacles(model, reportA, reportB);
+  pairObstacles(model, a, reportA, b, reportB);
   mixLanguages(model, reportA, reportB);
   shareVideos(model, reportA, reportB);
   return model;

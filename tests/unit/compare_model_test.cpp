@@ -266,6 +266,42 @@ TEST(CompareRuns, EachSideIsMeasuredAndCheckedAgainstItsOwnRun) {
   EXPECT_EQ(pair.words, "多了 67%");
 }
 
+// A finished run stored the check of its quotes; the comparison takes it
+// rather than reading every comment again, but never takes "found" on trust.
+TEST(CompareRuns, TakesTheRunsStoredQuoteCheckAndConfirmsWhatItFound) {
+  UtcClock utc;
+  const std::string quote = "Postage to Sabah berapa?";
+  struct Case {
+    const char* name;
+    std::optional<Json> stored;
+    std::string commentText;
+    bool found;
+  } cases[] = {
+      {"no stored check: looked up", std::nullopt, "Postage to Sabah berapa? 😭", true},
+      {"no stored check, no such comment", std::nullopt, "Harga?", false},
+      {"stored as found in the comment it names", Json{{"where", "obstacles/0"}, {"text", quote}, {"found", true}, {"videoId", "v1"}, {"commentId", "c1"}},
+       "Postage to Sabah berapa? 😭", true},
+      {"stored as found in a comment that does not hold it", Json{{"where", "obstacles/0"}, {"text", quote}, {"found", true}, {"videoId", "v1"}, {"commentId", "c1"}},
+       "Harga?", false},
+      {"stored as found in a comment that is not there: looked up", Json{{"where", "obstacles/0"}, {"text", quote}, {"found", true}, {"videoId", "v9"}, {"commentId", "c9"}},
+       "Postage to Sabah berapa?", true},
+      {"stored as not found: not looked for again", Json{{"where", "obstacles/0"}, {"text", quote}, {"found", false}},
+       "Postage to Sabah berapa?", false},
+      {"stored for other words: looked up", Json{{"where", "obstacles/0"}, {"text", "Postage?"}, {"found", false}},
+       "Postage to Sabah berapa?", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResearchSession a = sessionOf({.obstacles = {obstacle("东马运费", 6, 10, quote)}}, "research_a");
+    a.commentsByVideo = {{"v1", {CommentRecord{"c1", "v1", c.commentText, 3, false, false, Json::object()}}}};
+    if (c.stored) a.quoteCheck = Json{{"quotes", Json::array({*c.stored})}};
+    const ResearchSession b = sessionOf({.country = "SG"}, "research_b");
+    const ComparisonModel model = compareRuns(RunToCompare{a, dec9}, RunToCompare{b, dec9});
+    ASSERT_EQ(model.obstacles.size(), 1u);
+    EXPECT_EQ(model.obstacles[0].a->quoteFound, c.found);
+  }
+}
+
 TEST(CompareRuns, NormalisedThemesAreOneThemeAndARepeatCountsOnce) {
   UtcClock utc;
   // "é" precomposed on one side, as e and a combining accent on the other.

@@ -84,6 +84,17 @@ describe("the comparison store", () => {
     expect(compare.state.value).toEqual({ status: "closed" });
   });
 
+  it("lists every shared video only once asked, and forgets it for the next comparison", async () => {
+    const { native, compare } = setup();
+    native.handle("compare_runs", () => comparison({ pairing: { unpairedA: 0, unpairedB: 0, ran: false, pairsFound: 0 } }));
+    await compare.open("a", "b", "b");
+    expect(compare.allSharedVideos.value).toBe(false);
+    compare.showAllSharedVideos();
+    expect(compare.allSharedVideos.value).toBe(true);
+    await compare.open("a", "c", "c");
+    expect(compare.allSharedVideos.value).toBe(false);
+  });
+
   it.each([
     ["the same run stays on show", "b", "ready"],
     ["another run comes on show", "c", "closed"],

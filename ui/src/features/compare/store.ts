@@ -33,9 +33,14 @@ export function comparisonFileName(model: ComparisonModel): string {
   return `Zindra-对比-${model.a.country}-${model.b.country}-${model.a.keyword}.md`;
 }
 
+// Shared videos listed before "全部 {n} 条": two samples of 200 can share
+// all 200, which nobody reads at once and which would hold up the first paint.
+export const sharedVideosShown = 10;
+
 export function createCompareStore(deps: CompareDeps) {
   const { host, log } = deps;
   const state = signal<CompareState>({ status: "closed" });
+  const allSharedVideos = signal(false);
   // What the pairing step is expected to cost, before it is asked for.
   const estimate = signal<string | null>(null);
   const pairing = signal(false);
@@ -62,6 +67,7 @@ export function createCompareStore(deps: CompareDeps) {
       state.value = { status: "loading", a, b };
       estimate.value = null;
       pairing.value = false;
+      allSharedVideos.value = false;
     });
     try {
       const model = await host.call("compare_runs", { a, b });
@@ -90,8 +96,13 @@ export function createCompareStore(deps: CompareDeps) {
     state,
     estimate,
     pairing,
+    allSharedVideos,
     open,
     close,
+
+    showAllSharedVideos() {
+      allSharedVideos.value = true;
+    },
 
     // The window shows another run (or none): a comparison made for the
     // previous one no longer belongs on the paper.

@@ -207,15 +207,22 @@ export function LanguagesBlock({ model }: ModelProps) {
   );
 }
 
-export function SharedVideosBlock({ model }: ModelProps) {
+interface SharedVideosProps extends ModelProps {
+  // How many to list; the rest wait for "全部 {n} 条".
+  shown: number;
+  onShowAll(): void;
+}
+
+export function SharedVideosBlock({ model, shown, onShowAll }: SharedVideosProps) {
+  const { sharedVideos } = model;
   return (
     <section class="report-block">
       <h2>两边都抽到的视频</h2>
-      {model.sharedVideos.length === 0 ? (
+      {sharedVideos.length === 0 ? (
         <p class="report-note">两边没有抽到同一条视频。</p>
       ) : (
         <ul class="compare-videos" data-testid="compare-videos">
-          {model.sharedVideos.map((video) => (
+          {sharedVideos.slice(0, shown).map((video) => (
             <li>
               <span class="compare-video-title">{video.title}</span>
               <span class="compare-video-plays">{`${video.plays.aText} → ${video.plays.bText} 播`}</span>
@@ -223,6 +230,11 @@ export function SharedVideosBlock({ model }: ModelProps) {
             </li>
           ))}
         </ul>
+      )}
+      {sharedVideos.length > shown && (
+        <button type="button" class="compare-action compare-more" data-testid="shared-videos-all" onClick={onShowAll}>
+          {`全部 ${sharedVideos.length} 条`}
+        </button>
       )}
     </section>
   );

@@ -6,7 +6,15 @@ import { ComparisonView } from "./ComparisonView";
 
 const mounted: HTMLElement[] = [];
 
-function draw(state: CompareState, extra: { estimate?: string | null; pairing?: boolean; onPairThemes?: () => void } = {}) {
+interface Extra {
+  estimate?: string | null;
+  pairing?: boolean;
+  allSharedVideos?: boolean;
+  onPairThemes?: () => void;
+  onShowAll?: () => void;
+}
+
+function draw(state: CompareState, extra: Extra = {}) {
   const root = document.createElement("div");
   document.body.append(root);
   mounted.push(root);
@@ -16,8 +24,10 @@ function draw(state: CompareState, extra: { estimate?: string | null; pairing?: 
       state={state}
       estimate={extra.estimate ?? null}
       pairing={extra.pairing ?? false}
+      allSharedVideos={extra.allSharedVideos ?? false}
       onClose={onClose}
       onPairThemes={extra.onPairThemes ?? (() => {})}
+      onShowAllSharedVideos={extra.onShowAll ?? (() => {})}
     />,
     root,
   );
@@ -127,6 +137,26 @@ describe("the comparison", () => {
     );
     expect(done.querySelector(".compare-tag")?.textContent).toBe("模型配对");
     expect(texts(done, ".compare-pair .report-note")).toEqual(["A「东马运费」· B「运费太贵」"]);
+  });
+
+  it("lists the first shared videos with their plays and the rest on request", () => {
+    const sharedVideos = Array.from({ length: 12 }, (_, index) => ({
+      id: `v${index}`,
+      title: `视频 ${index}`,
+      plays: { ...comparison().figures[0]!, aText: "10万", bText: "13.8万" },
+    }));
+    const onShowAll = vi.fn();
+    const first = draw({ status: "ready", model: comparison({ sharedVideos }) }, { onShowAll }).root;
+    const rows = texts(first, "[data-testid=compare-videos] li");
+    expect(rows).toHaveLength(10);
+    expect(rows[0]).toBe("视频 010万 → 13.8万 播多了 38%");
+    first.querySelector<HTMLButtonElement>("[data-testid=shared-videos-all]")!.click();
+    expect(onShowAll).toHaveBeenCalledOnce();
+    expect(first.querySelector("[data-testid=shared-videos-all]")?.textContent).toBe("全部 12 条");
+
+    const all = draw({ status: "ready", model: comparison({ sharedVideos }) }, { allSharedVideos: true }).root;
+    expect(texts(all, "[data-testid=compare-videos] li")).toHaveLength(12);
+    expect(all.querySelector("[data-testid=shared-videos-all]")).toBeNull();
   });
 
   it("says when the two runs cannot be compared in substance, and draws outside text as text", () => {

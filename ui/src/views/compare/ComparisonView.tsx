@@ -2,8 +2,7 @@
 // the figures with their changes, the obstacles as paired bars (A above B,
 // each against its own sample), the languages, the shared videos, and the
 // verdicts and angles. It holds no state; the store gives the model.
-import type { CompareState } from "../../features/compare/store";
-import { pairingOffered } from "../../features/compare/store";
+import { pairingOffered, sharedVideosShown, type CompareState } from "../../features/compare/store";
 import type { ComparisonModel } from "../../model/compare";
 import {
   FiguresBlock,
@@ -24,8 +23,10 @@ interface Props {
   state: CompareState;
   estimate: string | null;
   pairing: boolean;
+  allSharedVideos: boolean;
   onClose(): void;
   onPairThemes(): void;
+  onShowAllSharedVideos(): void;
 }
 
 function BackButton({ onClose }: { onClose(): void }) {
@@ -36,7 +37,8 @@ function BackButton({ onClose }: { onClose(): void }) {
   );
 }
 
-export function ComparisonView({ state, estimate, pairing, onClose, onPairThemes }: Props) {
+export function ComparisonView(props: Props) {
+  const { state, estimate, pairing, onClose, onPairThemes } = props;
   if (state.status === "closed") return null;
   if (state.status !== "ready") {
     return (
@@ -79,7 +81,11 @@ export function ComparisonView({ state, estimate, pairing, onClose, onPairThemes
         onPairThemes={onPairThemes}
       />
       <LanguagesBlock model={model} />
-      <SharedVideosBlock model={model} />
+      <SharedVideosBlock
+        model={model}
+        shown={props.allSharedVideos ? model.sharedVideos.length : sharedVideosShown}
+        onShowAll={props.onShowAllSharedVideos}
+      />
       <VerdictsBlock model={model} />
     </article>
   );

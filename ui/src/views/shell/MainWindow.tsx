@@ -112,8 +112,10 @@ export function MainWindow({ model }: { model: WindowModel }) {
             state={comparison}
             estimate={compare.estimate.value}
             pairing={compare.pairing.value}
+            allSharedVideos={compare.allSharedVideos.value}
             onClose={compare.close}
             onPairThemes={() => void compare.pairThemes()}
+            onShowAllSharedVideos={compare.showAllSharedVideos}
           />
         )}
         {!shown && !running && (
