@@ -54,3 +54,7 @@ rm -f "$dir/stripped"
 # The report from a session's arrival to its paint in headless chromium: the
 # demo session and 200 videos × 500 comments.
 ZINDRA_BIN=build/release/zindra node bench/report_paint.mjs 5
+
+# The comparison from the native answer to its paint: two demo runs, and two
+# runs of 200 videos × 500 comments.
+ZINDRA_BIN=build/release/zindra node bench/compare_paint.mjs 5

@@ -67,3 +67,7 @@ set_tests_properties(ui_unit PROPERTIES TIMEOUT 300)
 # other's runs, and each drawer follows the other's changes.
 add_test(NAME two_doors_e2e COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/run_browser_e2e.sh two_doors.mjs)
 set_tests_properties(two_doors_e2e PROPERTIES TIMEOUT 300 ENVIRONMENT "ZINDRA_BIN=$<TARGET_FILE:zindra>")
+# Malaysia beside Singapore: two demo runs compared from the report, the
+# comparison checked against `compare_runs` in a wide and a narrow window.
+add_test(NAME compare_e2e COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/run_browser_e2e.sh compare.mjs)
+set_tests_properties(compare_e2e PROPERTIES TIMEOUT 300 ENVIRONMENT "ZINDRA_BIN=$<TARGET_FILE:zindra>")

@@ -7,6 +7,7 @@
 
 #include "app/cli_errors.h"
 #include "app/cmd_command.h"
+#include "app/compare_command.h"
 #include "app/gtk/desktop_launcher.h"
 #include "app/keys_command.h"
 #include "app/models_command.h"
@@ -30,6 +31,8 @@ int runCli(int argc, char** argv) {
   CLI::App* researchCommand = addResearchCommand(app, research);
   CmdCommandOptions cmd;
   CLI::App* cmdCommand = addCmdCommand(app, cmd);
+  CompareCommandOptions compare;
+  CLI::App* compareCommand = addCompareCommand(app, compare);
   KeysCommandOptions keys;
   auto [keysSet, keysStatus] = addKeysCommand(app, keys);
   ModelsCommandOptions models;
@@ -54,6 +57,7 @@ int runCli(int argc, char** argv) {
   }
   if (researchCommand->parsed()) return runResearchCommand(research);
   if (cmdCommand->parsed()) return runCmdCommand(cmd);
+  if (compareCommand->parsed()) return runCompareCommand(compare);
   if (keysSet->parsed()) return runKeysSet(keys);
   if (keysStatus->parsed()) return runKeysStatus();
   if (modelsCommand->parsed()) return runModelsCommand(models);

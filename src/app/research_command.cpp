@@ -30,8 +30,6 @@ namespace zindra {
 
 namespace {
 
-const std::vector<std::string> knownBrains = {"demo", "openrouter", "claude", "codex", "grok"};
-
 // A check that refuses as the bridge refuses, so the two front doors read
 // alike.
 CLI::Validator refusingAs(void (*check)(std::string_view), const char* description) {
@@ -50,19 +48,8 @@ CLI::Validator refusingAs(void (*check)(std::string_view), const char* descripti
 const CLI::Validator marketCode = refusingAs([](std::string_view code) { countryOrRefuse(code); }, "MY|SG");
 const CLI::Validator sourceKind = refusingAs([](std::string_view kind) { sourceKindOf(kind); }, "mock|tikhub|custom");
 
-// The terminal names a tool directly; the engine knows it as a CLI brain.
 BrainSetting brainSettingOf(const ResearchCommandOptions& options) {
-  BrainSetting setting;
-  if (options.brain == "demo") {
-    setting.kind = BrainKind::demo;
-  } else if (options.brain == "openrouter") {
-    setting.kind = BrainKind::openrouter;
-    setting.model = options.model;
-  } else {
-    setting.kind = BrainKind::cli;
-    setting.cli = options.brain;
-  }
-  return setting;
+  return terminalBrainSetting(options.brain, options.model);
 }
 
 // Empty, or why the brief could not be written. A folder that is not there
@@ -84,6 +71,26 @@ std::string writeBrief(const std::string& path, const std::string& markdown) {
 
 }  // namespace
 
+const std::vector<std::string>& terminalBrainNames() {
+  static const std::vector<std::string> names = {"demo", "openrouter", "claude", "codex", "grok"};
+  return names;
+}
+
+// The terminal names a tool directly; the engine knows it as a CLI brain.
+BrainSetting terminalBrainSetting(const std::string& brain, const std::string& model) {
+  BrainSetting setting;
+  if (brain == "demo") {
+    setting.kind = BrainKind::demo;
+  } else if (brain == "openrouter") {
+    setting.kind = BrainKind::openrouter;
+    setting.model = model;
+  } else {
+    setting.kind = BrainKind::cli;
+    setting.cli = brain;
+  }
+  return setting;
+}
+
 CLI::App* addResearchCommand(CLI::App& app, ResearchCommandOptions& options) {
   CLI::App* research = app.add_subcommand("research", "Run one research in the terminal and print the brief");
   research->add_option("keyword", options.keyword, "Chinese product or selling-point word, e.g. 空气炸锅")->required();
@@ -92,7 +99,7 @@ CLI::App* addResearchCommand(CLI::App& app, ResearchCommandOptions& options) {
       ->capture_default_str();
   research->add_option("--brain", options.brain,
                        "Language model: demo, openrouter, or a local tool: claude, codex, grok")
-      ->check(oneOf(knownBrains, "脑子"))
+      ->check(oneOf(terminalBrainNames(), "脑子"))
       ->capture_default_str();
   research->add_option("--model", options.model, "OpenRouter model id (default ~openai/gpt-mini-latest)");
   research->add_option("--source", options.source,

@@ -1,5 +1,8 @@
 #pragma once
 #include <string>
+#include <vector>
+
+#include "brains/brain_factory.h"
 
 #include "research/run_limits.h"
 
@@ -21,6 +24,11 @@ struct ResearchCommandOptions {
   bool estimate = false;  // print what the run would take and run nothing
   int parallel = defaultParallelCalls;  // calls in flight at once, 1..8
 };
+
+// The brains the terminal names: demo, openrouter, and the local tools by
+// their own names; and the setting the engine knows each by.
+const std::vector<std::string>& terminalBrainNames();
+BrainSetting terminalBrainSetting(const std::string& brain, const std::string& model);
 
 // Adds `research` to the command line; the options are filled on parse.
 CLI::App* addResearchCommand(CLI::App& app, ResearchCommandOptions& options);

@@ -49,6 +49,13 @@ std::optional<int> Arguments::optionalIntegerIn(const char* name, int low, int h
   return static_cast<int>(value);
 }
 
+bool Arguments::optionalFlag(const char* name, bool fallback) const {
+  auto it = args_.find(name);
+  if (it == args_.end() || it->is_null()) return fallback;
+  if (!it->is_boolean()) fail(name, "应是 true、false 或 null");
+  return it->get<bool>();
+}
+
 std::vector<std::string> Arguments::textList(const char* name) const {
   const Json& v = required(name, "文本列表");
   if (!v.is_array()) fail(name, "应是文本列表");

@@ -30,6 +30,8 @@ class Arguments {
   std::optional<std::uint64_t> optionalUnsigned(const char* name) const;
   // An integer from `low` to `high`; absent or null gives none.
   std::optional<int> optionalIntegerIn(const char* name, int low, int high) const;
+  // Absent or null gives `fallback`.
+  bool optionalFlag(const char* name, bool fallback) const;
   std::vector<std::string> textList(const char* name) const;
   // A list of [name, value] pairs of texts.
   std::vector<std::pair<std::string, std::string>> pairList(const char* name) const;

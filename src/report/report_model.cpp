@@ -63,7 +63,7 @@ std::vector<std::string> whyPointsOf(const Brief& brief) {
 
 }  // namespace
 
-ReportModel buildReportModel(const ResearchSession& session) {
+ReportModel buildReportModel(const ResearchSession& session, QuoteLookup quotes) {
   const Brief& brief = session.brief;
   ReportModel model;
   model.keyword = session.keyword;
@@ -112,7 +112,9 @@ ReportModel buildReportModel(const ResearchSession& session) {
 
   std::vector<ObstacleItem> shownItems = model.obstacles;
   shownItems.insert(shownItems.end(), model.contentWants.begin(), model.contentWants.end());
-  model.quoteCheck = checkQuotes(quotePlaces(model.angles, shownItems, session.digests), session.commentsByVideo);
+  if (quotes == QuoteLookup::all) {
+    model.quoteCheck = checkQuotes(quotePlaces(model.angles, shownItems, session.digests), session.commentsByVideo);
+  }
   if (session.coverage) model.coverage = coverageFromJson(*session.coverage);
   if (session.runCost) model.cost = runCostFromJson(*session.runCost);
   model.messages = session.messages;

@@ -88,8 +88,14 @@ struct ReportModel {
   std::vector<SessionMessage> messages;   // the brief's first message, then the follow-up turns
 };
 
+// Whether the model looks every quote it shows up in the session's comments,
+// which reads every comment once per quote not found: seconds for a sample
+// of 200 videos × 500 comments. A comparison skips it and checks only what
+// it shows.
+enum class QuoteLookup { all, none };
+
 // Never fails: absent brief members count as empty.
-ReportModel buildReportModel(const ResearchSession& session);
+ReportModel buildReportModel(const ResearchSession& session, QuoteLookup quotes = QuoteLookup::all);
 
 // "4.4%", "10%"; "—" for a rate that is not finite or not above 0.
 std::string formatRate(double rate);
