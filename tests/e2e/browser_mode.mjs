@@ -143,7 +143,12 @@ async function demoPart({ url, browser }) {
   // The drawer drops a row at once; the reload waits until the native
   // history has too, or it could cut the delete off on its way.
   await page.waitForFunction(async () => {
-    const response = await fetch("/api/cmd/list_runs", { method: "POST", body: "{}", credentials: "same-origin" });
+    const response = await fetch("/api/cmd/list_runs", {
+      method: "POST",
+      body: "{}",
+      credentials: "same-origin",
+      headers: { "Content-Type": "application/json" },
+    });
     return (await response.json()).value?.runs?.length === 0;
   });
   await page.reload();
