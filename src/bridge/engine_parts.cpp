@@ -110,6 +110,7 @@ ResearchSession researchWith(const RunSettings& settings, HttpClient& http) {
       .signal = settings.signal,
       .onProgress = settings.onProgress,
       .pricing = pricingFor(settings.brain, http),
+      .onEstimate = settings.onEstimate,
   });
   maskKeysInRecordedFailures(session, settings);
   return session;

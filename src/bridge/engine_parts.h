@@ -2,6 +2,7 @@
 // Brains and sources named by kind, as the UI and the terminal name them,
 // made with the keys from the secret store unless a form passes a key it is
 // testing.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "core/json.h"
 #include "core/country.h"
 #include "core/records.h"
+#include "research/run_estimate.h"
 #include "sources/open_source.h"
 
 namespace zindra {
@@ -55,6 +57,7 @@ struct RunSettings {
   BrainSetting brain;
   Signal signal = nullptr;
   ProgressFn onProgress;
+  std::function<void(const RunEstimate& estimate, int videos)> onEstimate = {};  // see ResearchOptions
 };
 
 // A whole research run as the window and the terminal start it: the source

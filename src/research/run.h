@@ -1,5 +1,6 @@
 #pragma once
 // A whole research run, and follow-up questions on a finished one.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct ResearchOptions {
   int videoCount = defaultVideoCount;
   int commentsPerVideo = defaultCommentsPerVideo;
   ModelPricing pricing = {};  // the OpenRouter model and its price, for the run's cost
+  // Once the search has found videos: the estimate narrowed to the calls it
+  // made and the number of videos found.
+  std::function<void(const RunEstimate& estimate, int videos)> onEstimate = {};
 };
 
 // Word pack, search, comments, digests and brief. A failing step degrades and

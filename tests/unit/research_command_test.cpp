@@ -90,7 +90,7 @@ TEST(ResearchCommand, EndsWithTheQuoteCountCoverageAndCostOnStderr) {
   const std::size_t quotes = r.err.find(count + "\n");
   const std::size_t coverage = r.err.find("\n覆盖：搜了 ");
   const std::size_t cost = r.err.find("\n花费：模型 12 次 · $0.0000 · ");
-  const std::size_t estimate = r.err.find("\n预估：模型 12 次 · ");
+  const std::size_t estimate = r.err.find("\n预估：模型 2–12 次 · ");
   ASSERT_NE(estimate, std::string::npos) << r.err;
   EXPECT_TRUE(r.err.find("brief: 正在交叉评论写 brief\n") < quotes && quotes < coverage && coverage < cost &&
               cost < estimate)
@@ -102,16 +102,19 @@ TEST(ResearchCommand, EndsWithTheQuoteCountCoverageAndCostOnStderr) {
 TEST(ResearchCommand, EstimateRunsNothingAndPrintsTheExpectedCalls) {
   auto r = runZindra({"research", "空气炸锅", "--estimate", "--source", "tikhub"}, {}, {"ZINDRA_TIKHUB_KEY="});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("预估：模型 12 次 · ", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind("预估：模型 2–12 次 · ", 0), 0u) << r.out;
   EXPECT_TRUE(has(r.out, "；数据 ")) << r.out;
   EXPECT_TRUE(r.err.empty()) << r.err;  // no progress: nothing ran, no key was needed
 
   auto json = runZindra({"research", "空气炸锅", "--estimate", "--json", "--market", "SG"});
   ASSERT_EQ(json.exitCode, 0) << json.err;
   zindra::Json estimate = zindra::Json::parse(json.out);
-  EXPECT_EQ(estimate["modelCalls"], 12);
+  EXPECT_EQ(estimate["modelCallsLow"], 2);
+  EXPECT_EQ(estimate["modelCallsHigh"], 12);
+  EXPECT_EQ(estimate["commentPageCallsLow"], 1);
   EXPECT_EQ(estimate["commentPageCallsHigh"], 400);
-  EXPECT_EQ(estimate["searchCallsHigh"], 12);  // English and Chinese, up to three terms each, two windows
+  EXPECT_EQ(estimate["searchCallsLow"], 2);    // the keyword alone, in two windows
+  EXPECT_EQ(estimate["searchCallsHigh"], 14);  // English and Chinese, up to three terms each, and the keyword
   EXPECT_EQ(estimate["modelCostHighUsd"], 0);
 }
 
@@ -125,6 +128,8 @@ TEST(ResearchCommand, RejectsBadUsageWithStatusTwo) {
       {{"research", "空气炸锅", "--brain", "gpt"}, "gpt"},
       {{"research", "空气炸锅", "--source", "mock", "--mcp-url", "http://127.0.0.1:9/mcp"}, "--source custom"},
       {{"research", "   "}, "关键词不能为空"},
+      {{"research", std::string(101, 'x')}, "关键词太长：最多 100 个字，现在 101 个。"},
+      {{"research", std::string(101, 'x'), "--estimate"}, "关键词太长"},
       {{"nonsense"}, "nonsense"},
   };
   for (const auto& c : cases) {
