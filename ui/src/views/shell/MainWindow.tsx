@@ -1,5 +1,5 @@
 import { useEffect } from "preact/hooks";
-import { brainLabel } from "../../features/run/brain";
+import { brainLabel, sourceName } from "../../features/run/brain";
 import type { WindowModel } from "../../features/run/window";
 import { HistoryDrawer } from "../history/HistoryDrawer";
 import { LogDrawer } from "../log/LogDrawer";
@@ -79,13 +79,26 @@ export function MainWindow({ model }: { model: WindowModel }) {
           <RunProgress
             event={run.progress.value}
             elapsed={ticker.elapsed}
-            brainLabel={brainLabel(runKind, settings)}
+            brainLabel={brainLabel(runKind, settings, run.runBrain.value)}
             slowCli={runKind === "cli"}
           />
         )}
-        {shown && <ReportView model={shown.report} dim={running} onOpenVideo={model.services.host.openExternal} />}
+        {shown && (
+          <ReportView
+            model={shown.report}
+            dim={running}
+            answersShown={run.answersShown.value}
+            onOpenVideo={model.services.host.openExternal}
+          />
+        )}
         {!shown && !running && (
-          <EmptyState run={run} demoMode={demoMode} brainReady={brainReady} newest={runs[0] ?? null} />
+          <EmptyState
+            run={run}
+            demoMode={demoMode}
+            brainReady={brainReady}
+            sourceName={sourceName(settings)}
+            newest={runs[0] ?? null}
+          />
         )}
       </main>
       <StatusBar
