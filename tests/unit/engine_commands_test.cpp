@@ -76,8 +76,10 @@ TEST_F(EngineCommandsTest, ADemoRunSendsItsProgressTaggedAndIsRecordedAndAnswere
   std::vector<Json> sent = events();
   ASSERT_FALSE(sent.empty());
   for (const Json& event : sent) {
-    EXPECT_EQ(event["name"], "progress");
     EXPECT_EQ(event["payload"]["runId"], "r1");
+    // Besides progress, one narrowed estimate once the search is done.
+    if (event["name"] == "estimate") continue;
+    EXPECT_EQ(event["name"], "progress");
     EXPECT_TRUE(event["payload"]["event"].contains("phase"));
   }
   EXPECT_EQ(sent.back()["payload"]["event"]["phase"], "brief");

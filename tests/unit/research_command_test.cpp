@@ -65,7 +65,7 @@ TEST(ResearchCommand, JsonPrintsTheWholeSessionAndOutWritesTheBrief) {
   for (auto it = session.begin(); it != session.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "country", "keyword", "wordPack", "videos", "commentsByVideo",
                                             "digests", "brief", "messages", "dataMode", "sourceId", "quoteCheck",
-                                            "coverage", "runCost"}));
+                                            "numberCheck", "coverage", "runCost"}));
   EXPECT_EQ(session["videos"].size(), 10u);
   EXPECT_EQ(session["videos"][0]["playCount"].dump(), "412000");
   EXPECT_EQ(session["dataMode"], "demo");
@@ -78,7 +78,7 @@ TEST(ResearchCommand, JsonPrintsTheWholeSessionAndOutWritesTheBrief) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(ResearchCommand, EndsWithTheQuoteCountCoverageAndCostOnStderr) {
+TEST(ResearchCommand, EndsWithTheQuoteAndNumberCountsCoverageAndCostOnStderr) {
   auto r = runZindra({"research", "空气炸锅", "--json"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   zindra::Json session = zindra::Json::parse(r.out);
@@ -86,14 +86,21 @@ TEST(ResearchCommand, EndsWithTheQuoteCountCoverageAndCostOnStderr) {
   EXPECT_EQ(session["quoteCheck"]["found"], session["quoteCheck"]["total"]);
   EXPECT_EQ(session["quoteCheck"]["quotes"][0]["found"], true);
   EXPECT_TRUE(session["quoteCheck"]["quotes"][0].contains("commentId"));
+  // Each of the demo brief's figures holds, and the session says so per figure.
+  const zindra::Json& figures = session["numberCheck"];
+  EXPECT_EQ(figures["countText"], "数字核对：12/12 个数字对得上样本");
+  EXPECT_EQ(figures["figures"].size(), 12u);
+  EXPECT_EQ(figures["figures"][0], (zindra::Json{{"where", "angles/0"}, {"member", "evidence"}, {"written", "10/10 条"},
+                                                 {"ok", true}}));
   // The lines come after the progress, in this order.
   const std::size_t quotes = r.err.find(count + "\n");
+  const std::size_t numbers = r.err.find("\n数字核对：12/12 个数字对得上样本\n");
   const std::size_t coverage = r.err.find("\n覆盖：搜了 ");
   const std::size_t cost = r.err.find("\n花费：模型 12 次 · $0.0000 · ");
   const std::size_t estimate = r.err.find("\n预估：模型 2–12 次 · ");
   ASSERT_NE(estimate, std::string::npos) << r.err;
-  EXPECT_TRUE(r.err.find("brief: 正在交叉评论写 brief\n") < quotes && quotes < coverage && coverage < cost &&
-              cost < estimate)
+  EXPECT_TRUE(r.err.find("brief: 正在交叉评论写 brief\n") < quotes && quotes < numbers && numbers < coverage &&
+              coverage < cost && cost < estimate)
       << r.err;
   EXPECT_TRUE(has(r.err, "10 条视频拉到 800/5085 条评论")) << r.err;
   EXPECT_EQ(session["runCost"]["searchCalls"].get<int>() + session["runCost"]["commentPageCalls"].get<int>() > 0, true);

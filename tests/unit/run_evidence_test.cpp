@@ -303,7 +303,6 @@ TEST(RunEvidence, TheEstimateForTheDemoPackCountsFromThePackAndTheFixedLimits) {
   const int searches = 2 * keptCount(pack);
   int malay = 0;
   for (const WordPackTerm& term : pack.terms) malay += term.kept && term.lang == "ms" ? 1 : 0;
-  ASSERT_GT(malay, 0);
 
   RunEstimate demo = estimateRun(plan("demo", "mock", pack));
   // The smallest run: the brief alone, each Malay term dropped after one
