@@ -428,6 +428,11 @@ describe("controls that do what they say", () => {
     expect([run.estimate.value, run.estimateVideos.value]).toEqual(["模型 1–4 次；数据 9–126 次", 3]);
     research.resolve(runView("r"));
     await started;
+    await vi.advanceTimersByTimeAsync(0);
+    // Narrowed for the run that ended: the pack is estimated afresh.
+    expect(run.estimateVideos.value).toBeNull();
+    expect(native.calls("estimate_run")).toHaveLength(2);
+    expect(run.estimate.value).toBe("模型 1–11 次 · 约 $0.0000；数据 4–18 次 · 约 $0.0000");
   });
 });
 

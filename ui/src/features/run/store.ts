@@ -143,16 +143,8 @@ export function createRunStore(deps: RunDeps) {
     return history.recorded(finished);
   };
 
-  // A start passes the market it began with: the switch stays usable during
-  // the run without moving it. A resume searches the market chosen now.
-  const researchStep = async (
-    pack: WordPack,
-    handle: AbortHandle,
-    country = current().country,
-    demoData = demoMode(),
-    scripted = false,
-  ) => {
-    const brain = await brainFor(scripted);
+  // One run_research under `handle`, shown and recorded when it ends.
+  const research = async (pack: WordPack, handle: AbortHandle, country: Country, demoData: boolean, brain: BrainChoice) => {
     const finished = await handle.follow(
       host.startCommand(
         "run_research",
@@ -175,6 +167,28 @@ export function createRunStore(deps: RunDeps) {
       statusText.value = finished.report.incomplete ? "不完整 brief" : "完成";
     });
     await record(finished);
+  };
+
+  // A start passes the market it began with: the switch stays usable during
+  // the run without moving it. A resume searches the market chosen now.
+  const researchStep = async (
+    pack: WordPack,
+    handle: AbortHandle,
+    country = current().country,
+    demoData = demoMode(),
+    scripted = false,
+  ) => {
+    const brain = await brainFor(scripted);
+    try {
+      await research(pack, handle, country, demoData, brain);
+    } finally {
+      // The narrowed estimate was this run's; a pack still being edited is
+      // estimated afresh for the next one.
+      if (estimateVideos.value !== null) {
+        estimateVideos.value = null;
+        void requestEstimate(wordPack.value ?? pack);
+      }
+    }
   };
 
   const start = async (text: string = query.value, demoForced = false) => {
