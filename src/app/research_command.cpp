@@ -24,8 +24,8 @@
 #include "host/curl_http_client.h"
 #include "host/file_store_error.h"
 #include "research/run.h"
-#include "sources/open_source.h"
 #include "research/word_pack.h"
+#include "sources/open_source.h"
 
 namespace zindra {
 

@@ -33,8 +33,6 @@ constexpr Span commentUnits{20, 120};
 constexpr Span captionUnits{60, 240};
 constexpr Span themeQuoteUnits{20, 120};
 constexpr Span themesPerDigest{3, 6};
-// The word-pack prompt asks for one to three terms per language.
-constexpr int maxTermsPerLanguage = 3;
 
 std::string filler(double units) { return std::string(static_cast<std::size_t>(units), 'x'); }
 
@@ -167,11 +165,10 @@ RunEstimate estimateRun(const EstimateInput& input) {
   RunShape shape;
   shape.expands = !input.wordPack.has_value();
   if (shape.expands) {
-    // The expanded pack always holds the keyword itself; the prompt asks for
-    // up to three terms in each of the market's languages besides.
-    const int languages = input.country == "SG" ? 2 : 3;
+    // The expanded pack always holds the keyword itself, and keeps at most
+    // maxKeptTerms terms whatever the brain answers.
     shape.searchCallsLow = 2;
-    shape.searchCallsHigh = 2 * (languages * maxTermsPerLanguage + 1);
+    shape.searchCallsHigh = 2 * static_cast<int>(maxKeptTerms);
   } else {
     shape.searchCallsLow = fewestSearchCalls(*input.wordPack);
     shape.searchCallsHigh = mostSearchCalls(*input.wordPack);

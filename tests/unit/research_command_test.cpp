@@ -121,7 +121,7 @@ TEST(ResearchCommand, EstimateRunsNothingAndPrintsTheExpectedCalls) {
   EXPECT_EQ(estimate["commentPageCallsLow"], 1);
   EXPECT_EQ(estimate["commentPageCallsHigh"], 400);
   EXPECT_EQ(estimate["searchCallsLow"], 2);    // the keyword alone, in two windows
-  EXPECT_EQ(estimate["searchCallsHigh"], 14);  // English and Chinese, up to three terms each, and the keyword
+  EXPECT_EQ(estimate["searchCallsHigh"], 24);  // the most terms an expanded pack keeps, in two windows
   EXPECT_EQ(estimate["modelCostHighUsd"], 0);
 }
 

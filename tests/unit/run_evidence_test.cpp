@@ -331,7 +331,7 @@ TEST(RunEvidence, TheEstimateForTheDemoPackCountsFromThePackAndTheFixedLimits) {
   EXPECT_EQ(expanding.modelCallsLow, 2);
   EXPECT_EQ(expanding.modelCallsHigh, 12);
   EXPECT_EQ(expanding.searchCallsLow, 2);
-  EXPECT_EQ(expanding.searchCallsHigh, 20);  // three languages of up to three terms, and the keyword
+  EXPECT_EQ(expanding.searchCallsHigh, 24);  // the most terms an expanded pack keeps, in two windows
   EXPECT_FALSE(expanding.modelCostLowUsd);  // a local CLI: calls and time only
   EXPECT_FALSE(expanding.dataCostLowUsd);
 
