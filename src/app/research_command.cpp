@@ -24,6 +24,7 @@
 #include "host/curl_http_client.h"
 #include "host/file_store_error.h"
 #include "research/run.h"
+#include "research/word_pack.h"
 #include "sources/open_source.h"
 
 namespace zindra {
@@ -128,6 +129,12 @@ int runResearchCommand(const ResearchCommandOptions& options) {
   std::string keyword = trimWhite(options.keyword);
   if (keyword.empty()) {
     std::cerr << "zindra research: 关键词不能为空。\n";
+    return 2;
+  }
+  try {
+    checkKeywordLength(keyword);
+  } catch (const ZindraError& refusal) {
+    std::cerr << "zindra research: " << refusal.message() << "\n";
     return 2;
   }
   if (!options.mcpUrl.empty() && options.source != "custom") {

@@ -17,10 +17,9 @@ std::optional<TokenUsage> usageOf(const Json& answer) {
   const Json& usage = memberOrNull(answer, "usage");
   if (!usage.is_object()) return std::nullopt;
   TokenUsage out;
-  out.promptTokens = numberOr(usage, "prompt_tokens");
-  out.completionTokens = numberOr(usage, "completion_tokens");
-  const Json& cost = memberOrNull(usage, "cost");
-  if (cost.is_number()) out.costUsd = cost.get<double>();
+  out.promptTokens = countOr(usage, "prompt_tokens");
+  out.completionTokens = countOr(usage, "completion_tokens");
+  out.costUsd = optionalCount(usage, "cost");
   return out;
 }
 

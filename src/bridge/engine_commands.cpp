@@ -37,10 +37,12 @@ Json builtInPicker(const std::string& currentId, std::exception_ptr failure) {
 Json EngineCommands::expandWordPack(const Json& json) {
   Arguments args("expand_word_pack", json);
   Country country = countryOrRefuse(args.text("country"));
+  const std::string keyword = trimWhite(args.text("keyword"));
+  checkKeywordLength(keyword);
   RegisteredRun run(runs_, args.optionalText("runId"));
   CurlHttpClient http;
   auto brain = makeBrain(brainSettingFromJson(args.optionalObject("brain")), http);
-  return toJson(zindra::expandWordPack(trimWhite(args.text("keyword")), country, *brain, run.signal()));
+  return toJson(zindra::expandWordPack(keyword, country, *brain, run.signal()));
 }
 
 Json EngineCommands::runResearch(const Json& json) {
@@ -49,6 +51,7 @@ Json EngineCommands::runResearch(const Json& json) {
   std::string keyword = trimWhite(args.text("keyword"));
   Country country = countryOrRefuse(args.text("country"));
   std::optional<WordPack> wordPack = wordPackArgument(args.optionalObject("wordPack"));
+  checkKeywordLength(keyword);
   RegisteredRun run(runs_, runId);
   CurlHttpClient http;
   ResearchSession session = researchWith(
@@ -64,6 +67,12 @@ Json EngineCommands::runResearch(const Json& json) {
                 if (events_) events_("progress", Json{{"runId", runId}, {"event", toJson(event)}});
               },
           .parallel = args.optionalIntegerIn("parallel", 1, maxParallelCalls).value_or(defaultParallelCalls),
+          .onEstimate =
+              [&](const RunEstimate& estimate, int videos) {
+                if (events_) {
+                  events_("estimate", Json{{"runId", runId}, {"videos", videos}, {"summary", estimateSummary(estimate)}});
+                }
+              },
       },
       http);
   auto [kept, recordError] = history_->record(std::move(session));
@@ -75,11 +84,13 @@ Json EngineCommands::runResearch(const Json& json) {
 Json EngineCommands::estimateRun(const Json& json) {
   Arguments args("estimate_run", json);
   Country country = countryOrRefuse(args.text("country"));
+  const std::string keyword = trimWhite(args.text("keyword"));
+  checkKeywordLength(keyword);
   std::optional<WordPack> wordPack = wordPackArgument(args.optionalObject("wordPack"));
   CurlHttpClient http;
   const RunEstimate estimate =
       estimateFor(brainSettingFromJson(args.optionalObject("brain")), sourceSettingFromJson(args.optionalObject("source")),
-                  trimWhite(args.text("keyword")), countryCode(country), std::move(wordPack), http);
+                  keyword, countryCode(country), std::move(wordPack), http);
   // The line the run controller shows during the countdown, worded once here.
   Json answer = toJson(estimate);
   answer["summary"] = estimateSummary(estimate);

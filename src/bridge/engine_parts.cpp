@@ -111,6 +111,7 @@ ResearchSession researchWith(const RunSettings& settings, HttpClient& http) {
       .onProgress = settings.onProgress,
       .pricing = pricingFor(settings.brain, http),
       .limits = &limits,
+      .onEstimate = settings.onEstimate,
   });
   maskKeysInRecordedFailures(session, settings);
   return session;

@@ -2,6 +2,7 @@
 // Brains and sources named by kind, as the UI and the terminal name them,
 // made with the keys from the secret store unless a form passes a key it is
 // testing.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "core/country.h"
 #include "core/records.h"
 #include "research/run_limits.h"
+#include "research/run_estimate.h"
 #include "sources/open_source.h"
 
 namespace zindra {
@@ -57,6 +59,7 @@ struct RunSettings {
   Signal signal = nullptr;
   ProgressFn onProgress;
   int parallel = defaultParallelCalls;  // calls in flight at once, 1..8
+  std::function<void(const RunEstimate& estimate, int videos)> onEstimate = {};  // see ResearchOptions
 };
 
 // A whole research run as the window and the terminal start it: the source

@@ -146,6 +146,25 @@ double numberOr(const Json& object, const char* key, double fallback) {
   return v.is_number() ? v.get<double>() : fallback;
 }
 
+bool isPlausibleCount(double value) { return std::isfinite(value) && value >= 0 && value <= maxPlausibleCount; }
+
+std::optional<double> optionalCount(const Json& object, const char* key) {
+  const Json& v = memberOrNull(object, key);
+  if (!v.is_number()) return std::nullopt;
+  const double value = v.get<double>();
+  return isPlausibleCount(value) ? std::optional<double>(value) : std::nullopt;
+}
+
+double countOr(const Json& object, const char* key, double fallback) {
+  return optionalCount(object, key).value_or(fallback);
+}
+
+int intCountOr(const Json& object, const char* key, int fallback) {
+  const std::optional<double> value = optionalCount(object, key);
+  if (!value || *value > std::numeric_limits<int>::max()) return fallback;
+  return static_cast<int>(*value);
+}
+
 namespace {
 
 // JavaScript's StringToNumber: trimmed decimal, hex/octal/binary literals,

@@ -126,7 +126,7 @@ RunCoverage coverageFromJson(const Json& json) {
       const Json& windows = memberOrNull(item, "windows");
       if (windows.is_array()) {
         for (const Json& window : windows) {
-          term.windows.push_back({static_cast<int>(numberOr(window, "days")), numberOr(window, "videos")});
+          term.windows.push_back({intCountOr(window, "days"), countOr(window, "videos")});
         }
       }
       if (isPresent(item, "error")) term.error = textOr(item, "error");
@@ -138,10 +138,10 @@ RunCoverage coverageFromJson(const Json& json) {
     for (const Json& item : videos) {
       VideoCoverage video;
       video.videoId = textOr(item, "videoId");
-      video.commentCount = numberOr(item, "commentCount");
-      video.commentsPulled = numberOr(item, "commentsPulled");
-      video.commentsKept = numberOr(item, "commentsKept");
-      video.pages = static_cast<int>(numberOr(item, "pages"));
+      video.commentCount = countOr(item, "commentCount");
+      video.commentsPulled = countOr(item, "commentsPulled");
+      video.commentsKept = countOr(item, "commentsKept");
+      video.pages = intCountOr(item, "pages");
       video.stopReason = textOr(item, "stopReason");
       coverage.videos.push_back(std::move(video));
     }

@@ -11,6 +11,7 @@
 #include "research/brief_writer.h"
 #include "research/digest_step.h"
 #include "research/progress.h"
+#include "research/number_check.h"
 #include "research/quote_check.h"
 #include "research/sample.h"
 #include "research/word_pack.h"
@@ -59,7 +60,8 @@ Brief finalBrief(GuardedBrain& brain, ResearchSample& sample, bool stopped, Sign
 
 // The steps of a run over the metered brain and source.
 ResearchSession runSteps(const ResearchOptions& options, Brain& meteredBrain, VideoSource& source,
-                         RunCoverage& coverage, const RunLimits& limits, ProgressChannel& progress) {
+                         RunCoverage& coverage, const RunLimits& limits, ProgressChannel& progress,
+                         const std::function<void(std::size_t videos)>& searched) {
   Signal signal = options.signal;
   const std::string sourceId = source.id();
   GuardedBrain brain(meteredBrain);
@@ -107,6 +109,7 @@ ResearchSession runSteps(const ResearchOptions& options, Brain& meteredBrain, Vi
     gaps.push_back("还没搜到视频");
     return briefWithoutVideos(sample.country, sample.keyword, pack, gaps, sourceId);
   }
+  if (!stopped) searched(videos.size());
 
   auto comments = collectComments(source, videos, options.commentsPerVideo, signal, onProgress, &coverage,
                                   &limits.source);
@@ -180,14 +183,22 @@ ResearchSession runResearch(const ResearchOptions& options) {
   RunLimits& limits = options.limits ? *options.limits : oneAtATime;
   ProgressChannel progress(options.onProgress);
 
+  auto searched = [&](std::size_t videos) {
+    if (!options.onEstimate) return;
+    EstimateInput known = planned;
+    if (brain.id() == "openrouter" && pricing.price) known.price = pricing.price();
+    const int found = static_cast<int>(videos);
+    options.onEstimate(estimateAfterSearch(known, source.searchCalls(), found), found);
+  };
   ResearchSession session;
   {
     SlowdownNotices notices(limits, progress);
-    session = runSteps(options, brain, source, coverage, limits, progress);
+    session = runSteps(options, brain, source, coverage, limits, progress, searched);
   }
 
   coverage.rateLimits = rateLimitCoverage(limits);
   session.quoteCheck = toJson(checkBriefQuotes(session));
+  session.numberCheck = toJson(checkBriefNumbers(session));
   session.coverage = toJson(coverage);
   RunCost cost = runCostOf(brain, source, millisecondsSince(started), &pricing);
   if (brain.id() == "openrouter" && pricing.price) planned.price = pricing.price();

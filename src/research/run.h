@@ -1,5 +1,6 @@
 #pragma once
 // A whole research run, and follow-up questions on a finished one.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ struct ResearchOptions {
   // shared with the HTTP clients that tell them of rate limiting. None: one
   // call after another.
   RunLimits* limits = nullptr;
+  // Once the search has found videos: the estimate narrowed to the calls it
+  // made and the number of videos found.
+  std::function<void(const RunEstimate& estimate, int videos)> onEstimate = {};
 };
 
 // Word pack, search, comments, digests and brief. The searches, the comment

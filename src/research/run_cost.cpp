@@ -217,27 +217,23 @@ Json toJson(const RunCost& cost) {
 }
 
 RunCost runCostFromJson(const Json& json) {
-  auto optional = [&](const char* key) -> std::optional<double> {
-    const Json& value = memberOrNull(json, key);
-    if (value.is_number()) return value.get<double>();
-    return std::nullopt;
-  };
+  auto optional = [&](const char* key) { return optionalCount(json, key); };
   RunCost cost;
   cost.brain = textOr(json, "brain");
   if (isPresent(json, "model")) cost.model = textOr(json, "model");
-  cost.modelCalls = static_cast<int>(numberOr(json, "modelCalls"));
-  cost.modelMs = numberOr(json, "modelMs");
+  cost.modelCalls = intCountOr(json, "modelCalls");
+  cost.modelMs = countOr(json, "modelMs");
   cost.promptTokens = optional("promptTokens");
   cost.completionTokens = optional("completionTokens");
   cost.modelCostUsd = optional("modelCostUsd");
   cost.modelCostBasis = textOr(json, "modelCostBasis");
   cost.source = textOr(json, "source");
-  cost.searchCalls = static_cast<int>(numberOr(json, "searchCalls"));
-  cost.commentPageCalls = static_cast<int>(numberOr(json, "commentPageCalls"));
-  cost.sourceMs = numberOr(json, "sourceMs");
+  cost.searchCalls = intCountOr(json, "searchCalls");
+  cost.commentPageCalls = intCountOr(json, "commentPageCalls");
+  cost.sourceMs = countOr(json, "sourceMs");
   cost.dataCostUsd = optional("dataCostUsd");
   cost.dataUsdPerRequest = optional("dataUsdPerRequest");
-  cost.elapsedMs = numberOr(json, "elapsedMs");
+  cost.elapsedMs = countOr(json, "elapsedMs");
   if (memberOrNull(json, "estimate").is_object()) cost.estimate = estimateFromJson(memberOrNull(json, "estimate"));
   return cost;
 }

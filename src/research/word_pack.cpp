@@ -21,6 +21,13 @@ const std::string wordPackPrompt =
     "- 每语种 1–3 个短词，适合当搜索词，不要句子。\n"
     "- 保留用户原词（华语）。";
 
+void checkKeywordLength(std::string_view keyword) {
+  const std::size_t length = utf16Length(keyword);
+  if (length <= keywordMaxLength) return;
+  throw ZindraError("keyword_too_long", "关键词太长：最多 " + std::to_string(keywordMaxLength) + " 个字，现在 " +
+                                            std::to_string(length) + " 个。写一个品类或卖点词就好。");
+}
+
 std::string wordPackUserMessage(const std::string& keyword, Country country) {
   return "国家：" + countryLabel(country) + "\n" + std::string(promptMarkers::keywordLine) + keyword;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Turns the seller's Chinese keyword into the local search terms of a run.
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "core/brain.h"
 #include "core/country.h"
@@ -14,6 +16,14 @@ extern const std::string wordPackPrompt;
 // three per language); each kept term costs two searches and its share of
 // the run, so a pack of thousands would run for hours.
 inline constexpr std::size_t maxKeptTerms = 12;
+
+// The longest keyword a run takes, in UTF-16 units: a product or
+// selling-point word fits many times over, a pasted paragraph does not.
+inline constexpr std::size_t keywordMaxLength = 100;
+
+// Refuses a keyword beyond keywordMaxLength with ZindraError
+// "keyword_too_long" and a line that says how long it is.
+void checkKeywordLength(std::string_view keyword);
 
 // "国家：{countryLabel}\n中文词：{keyword}".
 std::string wordPackUserMessage(const std::string& keyword, Country country);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -62,6 +63,14 @@ ResearchSession sessionOf(const RunSpec& spec, const std::string& id) {
   s.dataMode = spec.dataMode;
   s.sourceId = spec.dataMode == "demo" ? "mock" : "tikhub";
   s.videos = spec.videos;
+  // A figure the model writes is drawn only as far as the sample holds it, so
+  // the sample holds as many videos as the obstacles name (silent ones, in no
+  // other run).
+  double named = 0;
+  for (const ObstacleItem& item : spec.obstacles) named = std::max(named, item.videoTotal);
+  while (static_cast<double>(s.videos.size()) < named) {
+    s.videos.push_back(video(id + "-silent-" + std::to_string(s.videos.size()), 0, 0));
+  }
   s.brief.incomplete = spec.incomplete;
   if (spec.incomplete) s.brief.gaps = {"评论只拉到 3/10 条"};
   s.brief.obstacles = spec.obstacles;
@@ -389,7 +398,7 @@ TEST(ComparisonMarkdown, ReadsTheComparisonWithBothQuotesAndTheirChecks) {
   for (const char* line : {
            "# Zindra 对比：空气炸锅 · 马来西亚：12/9 对比 12/16\n",
            "| | A：12/9 | B：12/16 |\n|---|---|---|\n| 关键词 | 空气炸锅 | 空气炸锅 |\n",
-           "| 样本 | 2 条视频 · 已拉 1 条评论 | 2 条视频 · 已拉 0 条评论 |\n",
+           "| 样本 | 10 条视频 · 已拉 1 条评论 | 10 条视频 · 已拉 0 条评论 |\n",
            "| 数据 | 真数据 | 真数据 |\n| 状态 | 完整 | 完整 |\n",
            "| 播放 | 15万 | 16.8万 | +1.8万 · 多了 12% |\n",
            "- **东马运费**：A 3/10 条 · B 6/10 条，多了 100%\n"

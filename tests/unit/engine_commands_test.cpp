@@ -8,6 +8,7 @@
 
 #include "bridge/command_table.h"
 #include "bridge/dispatcher.h"
+#include "bridge/run_registry.h"
 #include "support/hostile_server.h"
 #include "support/temp_home.h"
 
@@ -87,8 +88,10 @@ TEST_F(EngineCommandsTest, ADemoRunSendsItsProgressTaggedAndIsRecordedAndAnswere
   std::vector<Json> sent = events();
   ASSERT_FALSE(sent.empty());
   for (const Json& event : sent) {
-    EXPECT_EQ(event["name"], "progress");
     EXPECT_EQ(event["payload"]["runId"], "r1");
+    // Besides progress, one narrowed estimate once the search is done.
+    if (event["name"] == "estimate") continue;
+    EXPECT_EQ(event["name"], "progress");
     EXPECT_TRUE(event["payload"]["event"].contains("phase"));
   }
   EXPECT_EQ(sent.back()["payload"]["event"]["phase"], "brief");
@@ -130,24 +133,41 @@ TEST_F(EngineCommandsTest, TheEstimateOfAPackMatchesTheRunsAndTheReportCarriesTh
   Json estimateArgs = args;
   estimateArgs.erase("runId");
   Json estimate = resultOf(dispatcher_.call("estimate_run", estimateArgs));
-  EXPECT_EQ(estimate["modelCalls"], 11);
-  Json session = storedSession(resultOf(dispatcher_.call("run_research", args)));
-  EXPECT_TRUE(estimate["summary"].get<std::string>().starts_with("模型 11 次")) << estimate;
+  EXPECT_EQ(estimate["modelCallsLow"], 1);
+  EXPECT_EQ(estimate["modelCallsHigh"], 11);
+  Json view = resultOf(dispatcher_.call("run_research", args));
+  Json session = storedSession(view);
+  EXPECT_TRUE(estimate["summary"].get<std::string>().starts_with("模型 1–11 次")) << estimate;
   estimate.erase("summary");
   EXPECT_EQ(session["runCost"]["estimate"], estimate);
 
   Json report = resultOf(dispatcher_.call("report_model", Json{{"session", session}}));
   EXPECT_EQ(report["quoteCheck"], session["quoteCheck"]);
+  EXPECT_EQ(report["numberCheck"], session["numberCheck"]);
+  EXPECT_EQ(report["numberCheck"]["ok"], report["numberCheck"]["total"]) << "the demo brief's figures hold";
   const Json& row = report["coverage"]["videos"][0];
   EXPECT_EQ(row["videoId"], session["videos"][0]["id"]);
   EXPECT_EQ(row["title"], session["videos"][0]["title"]);
   EXPECT_FALSE(row["stopLabel"].get<std::string>().empty());
   EXPECT_EQ(report["coverage"]["terms"][0]["outcomeLabel"], "有结果");
   EXPECT_TRUE(report["cost"]["summary"].get<std::string>().starts_with("模型 11 次"));
-  EXPECT_TRUE(report["cost"]["estimateSummary"].get<std::string>().starts_with("模型 11 次"));
-  int linked = 0;
-  for (const Json& video : report["videos"]) linked += video.contains("url") ? 1 : 0;
-  EXPECT_EQ(linked, 1);  // the demo data gives one video its address
+  EXPECT_TRUE(report["cost"]["estimateSummary"].get<std::string>().starts_with("模型 1–11 次"));
+  // Once the search had found its videos the run sent its estimate again,
+  // narrowed to them.
+  std::vector<Json> narrowed;
+  for (const Json& event : events()) {
+    if (event["name"] == "estimate") narrowed.push_back(event["payload"]);
+  }
+  ASSERT_EQ(narrowed.size(), 1u);
+  EXPECT_EQ(narrowed[0]["runId"], "r1");
+  EXPECT_EQ(narrowed[0]["videos"], session["videos"].size());
+  EXPECT_TRUE(narrowed[0]["summary"].get<std::string>().starts_with("模型 1–11 次")) << narrowed[0];
+  // The demo data gives one video an address; demo videos are made up, so
+  // the report links none of them.
+  int withAddress = 0;
+  for (const Json& video : session["videos"]) withAddress += video.contains("url") ? 1 : 0;
+  EXPECT_EQ(withAddress, 1);
+  for (const Json& video : report["videos"]) EXPECT_FALSE(video.contains("url")) << video;
 }
 
 TEST_F(EngineCommandsTest, AbortRunStopsTheRunAndStillAnswersAnIncompleteBrief) {
@@ -165,6 +185,57 @@ TEST_F(EngineCommandsTest, AbortRunStopsTheRunAndStillAnswersAnIncompleteBrief) 
   EXPECT_TRUE(storedSession(view)["brief"]["incomplete"].get<bool>()) << "a stopped run is recorded too";
   // The run id is free again, and stopping a finished run is harmless.
   EXPECT_EQ(errorOf(dispatcher_.call("abort_run", Json{{"runId", "r1"}})), "no error");
+}
+
+// `abort_run` is a quick command and the run a worker's: a stop may reach
+// the native side before the run it names has started. Against a source
+// that never answers, a lost stop would leave the run hanging; every run
+// must instead end at once in the brief of a search stopped before it
+// began, whenever the stop came.
+TEST_F(EngineCommandsTest, AStopIsNeverLostWheneverItArrives) {
+  testing::HostileServer server({.mode = testing::Hostility::hang, .targets = testing::mcpMethodIs("initialize")});
+  const int tries = 10;
+  // Milliseconds between sending the run and its stop; -1 sends the stop first.
+  for (int delay : {-1, 0, 5, 50}) {
+    int complete = 0;
+    for (int i = 0; i < tries; ++i) {
+      Json run = demoRun;
+      run["runId"] = "race-" + std::to_string(delay) + "-" + std::to_string(i);
+      run["source"] = {{"kind", "custom"}, {"url", server.url()}, {"authorization", ""}};
+      const Json stop{{"runId", run["runId"]}};
+      if (delay < 0) resultOf(dispatcher_.call("abort_run", stop));
+      auto answer = std::make_shared<std::promise<CommandOutcome>>();
+      dispatcher_.dispatch("run_research", run, [answer](CommandOutcome outcome) { answer->set_value(std::move(outcome)); });
+      if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+      if (delay >= 0) resultOf(dispatcher_.call("abort_run", stop));
+      std::future<CommandOutcome> finished = answer->get_future();
+      ASSERT_EQ(finished.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "lost stop at " << delay << " ms";
+      Json session = resultOf(finished.get());
+      if (!session["report"]["incomplete"].get<bool>()) ++complete;
+      EXPECT_EQ(session["report"]["gaps"], (Json{"连接数据源时停止", "还没搜到视频"})) << delay << " ms";
+    }
+    EXPECT_EQ(complete, 0) << "runs finished as complete after a stop at " << delay << " ms";
+  }
+}
+
+TEST(RunRegistry, KeepsAStopThatCameFirstButNotOneForAnEndedRun) {
+  RunRegistry runs;
+  runs.abort("early");
+  EXPECT_TRUE(runs.start("early")->fired());
+  runs.finish("early");
+
+  auto running = runs.start("running");
+  runs.abort("running");
+  EXPECT_TRUE(running->fired());
+  runs.finish("running");
+  runs.abort("running");  // stopping a finished run is harmless...
+  EXPECT_FALSE(runs.start("running")->fired());  // ...and leaves nothing behind
+  runs.finish("running");
+
+  // Stops for runs that never come are forgotten, oldest first.
+  for (std::size_t i = 0; i <= RunRegistry::rememberedIds; ++i) runs.abort("never-" + std::to_string(i));
+  EXPECT_FALSE(runs.start("never-0")->fired());
+  EXPECT_TRUE(runs.start("never-1")->fired());
 }
 
 TEST_F(EngineCommandsTest, AbortRunReachesALiveSourceThatNeverFinishesConnecting) {
@@ -227,7 +298,7 @@ TEST_F(EngineCommandsTest, FailuresCarryTheirCodeAndAChineseLine) {
     args["parallel"] = std::move(value);
     return args;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"run_research", withParallel(0), "bad_arguments", parallelRefused},
       {"run_research", withParallel(9), "bad_arguments", parallelRefused},
       {"run_research", withParallel(-1), "bad_arguments", parallelRefused},
@@ -262,6 +333,12 @@ TEST_F(EngineCommandsTest, FailuresCarryTheirCodeAndAChineseLine) {
        "国家只能是 MY（马来西亚）或 SG（新加坡），收到的是“" + std::string(80, 'M') + "…”。"},
       {"run_research", withMember("wordPack", bigPack), "bad_word_pack", "词包最多搜 12 个词，这里勾选了 13 个；请关掉一些再开始。"},
   };
+  // A keyword is bounded wherever it enters; 101 UTF-16 units is one too many.
+  for (const char* command : {"expand_word_pack", "run_research", "estimate_run"}) {
+    Json args = demoRun;
+    args["keyword"] = "锅" + std::string(100, 'x');
+    cases.push_back({command, args, "keyword_too_long", "关键词太长：最多 100 个字，现在 101 个。写一个品类或卖点词就好。"});
+  }
   for (const Case& c : cases) {
     CommandOutcome outcome = dispatcher_.call(c.command, c.args);
     auto* error = std::get_if<CommandError>(&outcome);

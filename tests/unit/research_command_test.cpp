@@ -67,7 +67,7 @@ TEST(ResearchCommand, JsonPrintsTheWholeSessionAndOutWritesTheBrief) {
   for (auto it = session.begin(); it != session.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "country", "keyword", "wordPack", "videos", "commentsByVideo",
                                             "digests", "brief", "messages", "dataMode", "sourceId", "quoteCheck",
-                                            "coverage", "runCost"}));
+                                            "numberCheck", "coverage", "runCost"}));
   EXPECT_EQ(session["videos"].size(), 10u);
   EXPECT_EQ(session["videos"][0]["playCount"].dump(), "412000");
   EXPECT_EQ(session["dataMode"], "demo");
@@ -80,7 +80,7 @@ TEST(ResearchCommand, JsonPrintsTheWholeSessionAndOutWritesTheBrief) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(ResearchCommand, EndsWithTheQuoteCountCoverageAndCostOnStderr) {
+TEST(ResearchCommand, EndsWithTheQuoteAndNumberCountsCoverageAndCostOnStderr) {
   auto r = runZindra({"research", "空气炸锅", "--json"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   zindra::Json session = zindra::Json::parse(r.out);
@@ -88,14 +88,21 @@ TEST(ResearchCommand, EndsWithTheQuoteCountCoverageAndCostOnStderr) {
   EXPECT_EQ(session["quoteCheck"]["found"], session["quoteCheck"]["total"]);
   EXPECT_EQ(session["quoteCheck"]["quotes"][0]["found"], true);
   EXPECT_TRUE(session["quoteCheck"]["quotes"][0].contains("commentId"));
+  // Each of the demo brief's figures holds, and the session says so per figure.
+  const zindra::Json& figures = session["numberCheck"];
+  EXPECT_EQ(figures["countText"], "数字核对：12/12 个数字对得上样本");
+  EXPECT_EQ(figures["figures"].size(), 12u);
+  EXPECT_EQ(figures["figures"][0], (zindra::Json{{"where", "angles/0"}, {"member", "evidence"}, {"written", "10/10 条"},
+                                                 {"ok", true}}));
   // The lines come after the progress, in this order.
   const std::size_t quotes = r.err.find(count + "\n");
+  const std::size_t numbers = r.err.find("\n数字核对：12/12 个数字对得上样本\n");
   const std::size_t coverage = r.err.find("\n覆盖：搜了 ");
   const std::size_t cost = r.err.find("\n花费：模型 12 次 · $0.0000 · ");
-  const std::size_t estimate = r.err.find("\n预估：模型 12 次 · ");
+  const std::size_t estimate = r.err.find("\n预估：模型 2–12 次 · ");
   ASSERT_NE(estimate, std::string::npos) << r.err;
-  EXPECT_TRUE(r.err.find("brief: 正在交叉评论写 brief\n") < quotes && quotes < coverage && coverage < cost &&
-              cost < estimate)
+  EXPECT_TRUE(r.err.find("brief: 正在交叉评论写 brief\n") < quotes && quotes < numbers && numbers < coverage &&
+              coverage < cost && cost < estimate)
       << r.err;
   EXPECT_TRUE(has(r.err, "10 条视频拉到 800/5085 条评论")) << r.err;
   EXPECT_EQ(session["runCost"]["searchCalls"].get<int>() + session["runCost"]["commentPageCalls"].get<int>() > 0, true);
@@ -104,16 +111,19 @@ TEST(ResearchCommand, EndsWithTheQuoteCountCoverageAndCostOnStderr) {
 TEST(ResearchCommand, EstimateRunsNothingAndPrintsTheExpectedCalls) {
   auto r = runZindra({"research", "空气炸锅", "--estimate", "--source", "tikhub"}, {}, {"ZINDRA_TIKHUB_KEY="});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("预估：模型 12 次 · ", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind("预估：模型 2–12 次 · ", 0), 0u) << r.out;
   EXPECT_TRUE(has(r.out, "；数据 ")) << r.out;
   EXPECT_TRUE(r.err.empty()) << r.err;  // no progress: nothing ran, no key was needed
 
   auto json = runZindra({"research", "空气炸锅", "--estimate", "--json", "--market", "SG"});
   ASSERT_EQ(json.exitCode, 0) << json.err;
   zindra::Json estimate = zindra::Json::parse(json.out);
-  EXPECT_EQ(estimate["modelCalls"], 12);
+  EXPECT_EQ(estimate["modelCallsLow"], 2);
+  EXPECT_EQ(estimate["modelCallsHigh"], 12);
+  EXPECT_EQ(estimate["commentPageCallsLow"], 1);
   EXPECT_EQ(estimate["commentPageCallsHigh"], 400);
-  EXPECT_EQ(estimate["searchCallsHigh"], 12);  // English and Chinese, up to three terms each, two windows
+  EXPECT_EQ(estimate["searchCallsLow"], 2);    // the keyword alone, in two windows
+  EXPECT_EQ(estimate["searchCallsHigh"], 24);  // the most terms an expanded pack keeps, in two windows
   EXPECT_EQ(estimate["modelCostHighUsd"], 0);
 }
 
@@ -130,6 +140,8 @@ TEST(ResearchCommand, RejectsBadUsageWithStatusTwo) {
       {{"research", "空气炸锅", "--parallel", "0"}, "--parallel"},
       {{"research", "空气炸锅", "--parallel", "9"}, "--parallel"},
       {{"research", "空气炸锅", "--parallel", "two"}, "--parallel"},
+      {{"research", std::string(101, 'x')}, "关键词太长：最多 100 个字，现在 101 个。"},
+      {{"research", std::string(101, 'x'), "--estimate"}, "关键词太长"},
       {{"nonsense"}, "nonsense"},
   };
   for (const auto& c : cases) {

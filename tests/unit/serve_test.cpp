@@ -283,15 +283,22 @@ TEST_F(Serve, ADemoRunStreamsItsTaggedProgressToEveryOpenStream) {
     EXPECT_EQ(contentType, "text/event-stream");
     std::regex frame("event: ([a-z_]+)\ndata: ([^\n]*)\n\n");
     int progress = 0;
+    int estimates = 0;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), frame); it != std::sregex_iterator(); ++it) {
-      EXPECT_EQ((*it)[1].str(), "progress");
       Json payload = parseJson((*it)[2].str());
       EXPECT_EQ(payload["runId"], "run-serve-1");
+      if ((*it)[1].str() == "estimate") {
+        ++estimates;  // narrowed once the search has found its videos
+        EXPECT_TRUE(payload["summary"].is_string()) << payload;
+        continue;
+      }
+      EXPECT_EQ((*it)[1].str(), "progress");
       EXPECT_TRUE(payload["event"]["phase"].is_string()) << payload;
       EXPECT_TRUE(payload["event"]["message"].is_string()) << payload;
       ++progress;
     }
     EXPECT_GE(progress, 3) << text;
+    EXPECT_EQ(estimates, 1) << text;
   }
 }
 

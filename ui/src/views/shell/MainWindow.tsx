@@ -1,6 +1,6 @@
 import { useEffect } from "preact/hooks";
 import { compareTargets, comparisonSides } from "../../features/compare/targets";
-import { brainLabel } from "../../features/run/brain";
+import { brainLabel, sourceName } from "../../features/run/brain";
 import type { WindowModel } from "../../features/run/window";
 import type { RunRow } from "../../model/engine";
 import { CompareBar } from "../compare/CompareBar";
@@ -92,7 +92,7 @@ export function MainWindow({ model }: { model: WindowModel }) {
           <RunProgress
             event={run.progress.value}
             elapsed={ticker.elapsed}
-            brainLabel={brainLabel(runKind, settings)}
+            brainLabel={brainLabel(runKind, settings, run.runBrain.value)}
             slowCli={runKind === "cli"}
           />
         )}
@@ -105,7 +105,12 @@ export function MainWindow({ model }: { model: WindowModel }) {
           />
         )}
         {shown && !comparing && (
-          <ReportView model={shown.report} dim={running} onOpenVideo={model.services.host.openExternal} />
+          <ReportView
+            model={shown.report}
+            dim={running}
+            answersShown={run.answersShown.value}
+            onOpenVideo={model.services.host.openExternal}
+          />
         )}
         {comparing && (
           <ComparisonView
@@ -119,7 +124,13 @@ export function MainWindow({ model }: { model: WindowModel }) {
           />
         )}
         {!shown && !running && (
-          <EmptyState run={run} demoMode={demoMode} brainReady={brainReady} newest={runs[0] ?? null} />
+          <EmptyState
+            run={run}
+            demoMode={demoMode}
+            brainReady={brainReady}
+            sourceName={sourceName(settings)}
+            newest={runs[0] ?? null}
+          />
         )}
       </main>
       <StatusBar

@@ -83,6 +83,14 @@ describe("the main window", () => {
       [],
       "",
     ],
+    [
+      "live data from a custom server",
+      { handsKind: "custom" as const, customMcpUrl: "https://mcp.example.com/mcp" },
+      { openrouter_key: "sk-1" },
+      "Brief 会出现在这里。跑完会自动留在本机历史。TikTok 数据走 mcp.example.com。",
+      [],
+      "",
+    ],
   ])("shows the empty state for %s", async (_case, settings, secrets, paragraph, buttons, status) => {
     window.localStorage.setItem(settingsKey, JSON.stringify({ ...settings, setupComplete: true }));
     const native = createFakeNative();
@@ -153,6 +161,51 @@ describe("the main window", () => {
     show({ phase: "followup", message: "正在回答追问" });
     expect(panel().querySelector("ol")).toBeNull();
     expect(panel().textContent).toContain("这一步已 0 秒");
+  });
+
+  it("keeps the follow-up field's focus and brings the answer into sight", async () => {
+    const { find, native } = await mountWindow({ handsKind: "mock", setupComplete: true }, [runView("s")]);
+    const answer = deferred<unknown>();
+    native.handle("ask_follow_up", () => answer.promise);
+    const scrolled: string[] = [];
+    const spy = vi.spyOn(HTMLElement.prototype, "scrollIntoView").mockImplementation(function (this: HTMLElement) {
+      scrolled.push(this.textContent ?? "");
+    });
+    const field = find("follow-up") as HTMLInputElement;
+    act(() => {
+      field.focus();
+      field.value = "运费怎么拍？";
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    act(() => void field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })));
+    await settle();
+    const brief = { role: "assistant" as const, content: "# brief" };
+    const turn = [
+      { role: "user" as const, content: "运费怎么拍？" },
+      { role: "assistant" as const, content: "先拍运费。" },
+    ];
+    answer.resolve({ answer: "先拍运费。", report: { ...runView("s").report, messages: [brief, ...turn] } });
+    await settle();
+    expect(scrolled).toEqual(["你运费怎么拍？"]);
+    expect(document.activeElement).toBe(find("follow-up"));
+    expect((find("follow-up") as HTMLInputElement).value).toBe("");
+    spy.mockRestore();
+  });
+
+  it("marks a keyword beyond the bound in the field, and shows the estimate during the run", async () => {
+    const { model, find, text, native } = await mountWindow();
+    act(() => void (model.run.query.value = "锅".repeat(101)));
+    expect(find("keyword")?.getAttribute("aria-invalid")).toBe("true");
+    act(() => void (model.run.query.value = "锅".repeat(100)));
+    expect(find("keyword")?.getAttribute("aria-invalid")).toBeNull();
+
+    native.handle("run_research", () => deferred().promise);
+    act(() => void model.run.start("空气炸锅"));
+    await settle(3000);
+    expect(text("progress-message")).toBe("正在连接数据源…");
+    expect(text("pack-estimate")).toBe("预估：模型 1–11 次 · 约 $0.0000；数据 4–18 次 · 约 $0.0000");
+    act(() => native.estimate(native.calls("run_research")[0]?.args.runId, 3, "模型 1–4 次；数据 9–126 次"));
+    expect(text("pack-estimate")).toBe("搜到 3 条视频后预估：模型 1–4 次；数据 9–126 次");
   });
 
   it("redraws only the elapsed lines on a tick, counting from the latest change", async () => {
