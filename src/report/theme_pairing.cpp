@@ -1,7 +1,6 @@
 #include "report/theme_pairing.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "core/helpers.h"
 #include "core/text.h"
@@ -32,12 +31,6 @@ constexpr double tokensPerUnitLow = 0.3;
 constexpr double tokensPerUnitHigh = 1.0;
 constexpr double answerTokensLow = 20;
 constexpr double answerTokensHigh = 300;
-
-std::string secondsText(double ms) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.1f 秒", ms / 1000);
-  return buffer;
-}
 
 }  // namespace
 

@@ -171,15 +171,11 @@ std::string usdText(std::optional<double> usd) {
   return buffer;
 }
 
-namespace {
-
 std::string secondsText(double ms) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.1f 秒", ms / 1000);
   return buffer;
 }
-
-}  // namespace
 
 std::string costSummary(const RunCost& cost) {
   std::string line = "模型 " + std::to_string(cost.modelCalls) + " 次";

@@ -117,6 +117,8 @@ RunCost runCostOf(const MeteredBrain& brain, const MeteredSource& source, double
 
 // "$0.0123"; "—" when absent.
 std::string usdText(std::optional<double> usd);
+// "1.2 秒" for a duration in milliseconds.
+std::string secondsText(double ms);
 // One line: model calls, tokens, cost and time; data calls, cost and time;
 // the whole run's time. The estimate has its own line (estimateSummary).
 // Without a label: the terminal says "花费：", the report "本次花费".

@@ -5,7 +5,7 @@
 // Usage: node browser_mode.mjs (ZINDRA_BIN names the binary; ZINDRA_SHOTS, a
 // folder, keeps a screenshot of each state there).
 import { startFakeOpenRouter } from "./fake_openrouter.mjs";
-import { check, checkAccessibility, withServeSession } from "./support.mjs";
+import { check, checkAccessibility, command, withServeSession } from "./support.mjs";
 
 const shots = process.env.ZINDRA_SHOTS;
 const mcpUrl = process.env.ZINDRA_TEST_MCP_URL;
@@ -142,15 +142,10 @@ async function demoPart({ url, browser }) {
   check((await page.getByTestId("report").count()) === 1, "the shown report stays after its run was deleted");
   // The drawer drops a row at once; the reload waits until the native
   // history has too, or it could cut the delete off on its way.
-  await page.waitForFunction(async () => {
-    const response = await fetch("/api/cmd/list_runs", {
-      method: "POST",
-      body: "{}",
-      credentials: "same-origin",
-      headers: { "Content-Type": "application/json" },
-    });
-    return (await response.json()).value?.runs?.length === 0;
-  });
+  for (let tries = 0; (await command(page, "list_runs", {})).runs.length > 0; tries++) {
+    if (tries >= 100) throw new Error("the native history kept the deleted runs");
+    await page.waitForTimeout(100);
+  }
   await page.reload();
   await page.getByTestId("empty-state").waitFor();
   check(true, "after a reload with an empty history the window is empty");

@@ -4,25 +4,7 @@
 // and a narrow window, with axe. Usage: node compare.mjs (ZINDRA_BIN names
 // the binary).
 import { readFileSync } from "node:fs";
-import { check, checkAccessibility, withServeSession } from "./support.mjs";
-
-// One bridge command through the same HTTP API the interface uses.
-async function command(page, name, args) {
-  return page.evaluate(
-    async ({ name, args }) => {
-      const response = await fetch(`/api/cmd/${name}`, {
-        method: "POST",
-        body: JSON.stringify(args),
-        headers: { "Content-Type": "application/json" },
-        credentials: "same-origin",
-      });
-      const envelope = await response.json();
-      if (!envelope.ok) throw new Error(`${name}: ${envelope.error}`);
-      return envelope.value;
-    },
-    { name, args },
-  );
-}
+import { check, checkAccessibility, command, withServeSession } from "./support.mjs";
 
 const columns = (page, selector) =>
   page.$eval(selector, (element) => getComputedStyle(element).gridTemplateColumns.split(" ").length);

@@ -5,7 +5,7 @@
 // names the binary; ZINDRA_SHOTS, a folder, keeps a screenshot of each state).
 import { createServer } from "node:http";
 import { startFakeOpenRouter } from "./fake_openrouter.mjs";
-import { check, checkAccessibility, withServeSession } from "./support.mjs";
+import { check, checkAccessibility, command, withServeSession } from "./support.mjs";
 
 const shots = process.env.ZINDRA_SHOTS;
 
@@ -37,23 +37,6 @@ async function logLines(page) {
   const lines = await page.locator('[data-testid="log-drawer"] li').allInnerTexts();
   await page.getByTestId("log-toggle").click();
   return lines;
-}
-
-async function command(page, name, args) {
-  return page.evaluate(
-    async ({ name, args }) => {
-      const response = await fetch(`/api/cmd/${name}`, {
-        method: "POST",
-        body: JSON.stringify(args),
-        headers: { "Content-Type": "application/json" },
-        credentials: "same-origin",
-      });
-      const envelope = await response.json();
-      if (!envelope.ok) throw new Error(`${name}: ${envelope.error}`);
-      return envelope.value;
-    },
-    { name, args },
-  );
 }
 
 // Every element of `selector` lies inside `container` from left to right.

@@ -1,25 +1,7 @@
 // The report after a demo research in serve mode, checked against the report
 // model the native history gives for the same run, in a wide and in a narrow
 // window. Usage: node report.mjs (ZINDRA_BIN names the binary).
-import { check, checkAccessibility, withServeSession } from "./support.mjs";
-
-// One bridge command through the same HTTP API the interface uses.
-async function command(page, name, args) {
-  return page.evaluate(
-    async ({ name, args }) => {
-      const response = await fetch(`/api/cmd/${name}`, {
-        method: "POST",
-        body: JSON.stringify(args),
-        headers: { "Content-Type": "application/json" },
-        credentials: "same-origin",
-      });
-      const envelope = await response.json();
-      if (!envelope.ok) throw new Error(`${name}: ${envelope.error}`);
-      return envelope.value;
-    },
-    { name, args },
-  );
-}
+import { check, checkAccessibility, command, withServeSession } from "./support.mjs";
 
 const percent = (part, whole) => `${Math.floor((part * 100) / whole + 0.5)}%`;
 

@@ -90,3 +90,22 @@ export async function checkAccessibility(page, what) {
   if (problems.length > 0) console.log(problems.join("\n"));
   check(problems.length === 0, `no accessibility violations: ${what}`);
 }
+
+// One bridge command through the same HTTP API the interface uses; a
+// refusal throws with the command's name and its line.
+export async function command(page, name, args) {
+  return page.evaluate(
+    async ({ name, args }) => {
+      const response = await fetch(`/api/cmd/${name}`, {
+        method: "POST",
+        body: JSON.stringify(args),
+        headers: { "Content-Type": "application/json" },
+        credentials: "same-origin",
+      });
+      const envelope = await response.json();
+      if (!envelope.ok) throw new Error(`${name}: ${envelope.error}`);
+      return envelope.value;
+    },
+    { name, args },
+  );
+}
