@@ -1,9 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { RunView } from "../../model/engine";
 import type { WordPack } from "../../model/records";
-import { pack, runView } from "../history/fixtures";
+import { pack, runView } from "../../testing/run-fixtures";
 import { settingsKey, type UiSettings } from "../settings/settings";
-import { createFakeNative, deferred } from "./fake-native";
+import { createFakeNative } from "../../testing/fake-native";
+import { deferred } from "../../testing/deferred";
 import { brainLabel } from "./brain";
 import { createWindowModel } from "./window";
 

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import type { CliPresence } from "../../model/engine";
 import type { UiSettings } from "../settings/settings";
-import { createFakeWindow, flush } from "./fake-window";
+import { createFakeWindow, flush } from "../../testing/fake-window";
 import { createSetupStore } from "./store";
 
 const claudeAndCodex: CliPresence = { grok: false, claude: true, codex: true };

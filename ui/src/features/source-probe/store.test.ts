@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { createLogStore } from "../log/store";
-import { createFakeNative, deferred, mockProbe } from "../run/fake-native";
+import { createFakeNative, mockProbe } from "../../testing/fake-native";
+import { deferred } from "../../testing/deferred";
 import { defaultSettings, type UiSettings } from "../settings/settings";
 import { createSourceProbe } from "./store";
 

@@ -2,7 +2,7 @@ import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createSourceKeys } from "../../features/setup/source-keys";
-import { createFakeWindow, flush } from "../../features/setup/fake-window";
+import { createFakeWindow, flush } from "../../testing/fake-window";
 import { OpenRouterForm } from "./OpenRouterForm";
 import { SourceForm } from "./SourceForm";
 
