@@ -30,7 +30,6 @@ function BrainTab({ store, services }: { store: SheetStore; services: WindowServ
 function HandsTab({ store, services }: { store: SheetStore; services: WindowServices }) {
   const settings = services.settings.settings.value;
   const demo = settings.handsKind === "mock";
-  const { keys } = store;
   return (
     <>
       <h2>数据</h2>
@@ -38,23 +37,7 @@ function HandsTab({ store, services }: { store: SheetStore; services: WindowServ
         <p class="status">现在用演示数据，不是真 TikTok。本机 CLI 配好了也一样——brief 看起来像真的，样本是假的。</p>
       ) : (
         store.secretsLoaded.value && (
-          <SourceForm
-            host={services.host}
-            settings={settings}
-            tikhubText={keys.tikhubText.value}
-            tikhubField={keys.tikhubField}
-            authorizationText={keys.authorizationText.value}
-            authorizationField={keys.authorizationField}
-            advanced={store.advanced.value}
-            hideAdvancedButton={false}
-            probing={services.probe.probing.value}
-            testState={keys.testState.value}
-            onTest={() => void store.test()}
-            onSettings={store.changeSource}
-            onTypeTikhub={keys.typeTikhub}
-            onTypeAuthorization={keys.typeAuthorization}
-            onAdvanced={store.showAdvanced}
-          />
+          <SourceForm form={store} services={services} />
         )
       )}
       <div>

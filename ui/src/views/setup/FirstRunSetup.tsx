@@ -72,29 +72,12 @@ function HandsStep({ store, services }: { store: SetupStore; services: WindowSer
   const busy = store.busy.value;
   const loaded = store.secretsLoaded.value;
   const probing = services.probe.probing.value;
-  const { keys } = store;
   return (
     <>
       <p class="kicker">2 / 2</p>
       <h1 tabIndex={-1}>TikTok 数据</h1>
       <p class="setup-copy">推荐 TikHub。没有 Key 可以先看演示——模型再真也是在读假评论。</p>
-      <SourceForm
-        host={services.host}
-        settings={settings}
-        tikhubText={keys.tikhubText.value}
-        tikhubField={keys.tikhubField}
-        authorizationText={keys.authorizationText.value}
-        authorizationField={keys.authorizationField}
-        advanced={store.advanced.value}
-        hideAdvancedButton
-        probing={probing}
-        testState={keys.testState.value}
-        onTest={() => void store.test()}
-        onSettings={store.changeSource}
-        onTypeTikhub={keys.typeTikhub}
-        onTypeAuthorization={keys.typeAuthorization}
-        onAdvanced={store.showAdvanced}
-      />
+      <SourceForm form={store} services={services} hideAdvancedButton />
       <ErrorLine store={store} />
       <div class="setup-actions">
         <button
