@@ -5,7 +5,7 @@ import { comparison } from "../../testing/compare-fixtures";
 import { runView } from "../../testing/run-fixtures";
 import { createFakeNative } from "../../testing/fake-native";
 import { deferred } from "../../testing/deferred";
-import { createWindowModel } from "../../features/run/window";
+import { createWindowModel } from "../../app/window";
 import { settingsKey, type UiSettings } from "../../features/settings/settings";
 import type { RunView } from "../../model/engine";
 import type { ProgressEvent, WordPack } from "../../model/records";
