@@ -33,7 +33,7 @@ export interface FakeNative {
   estimate(runId: unknown, videos: number, summary: string): void;
 }
 
-export const mockProbe = {
+export const demoSourceProbe = {
   ok: true,
   sourceId: "mock",
   toolCount: 3,
@@ -94,7 +94,7 @@ export function createFakeNative(): FakeNative {
         return { answer, report };
       },
     ],
-    ["probe_source", () => mockProbe],
+    ["probe_source", () => demoSourceProbe],
     ["ui_ready", () => null],
     ["estimate_run", () => ({ ...fakeEstimate, summary: "模型 1–11 次 · 约 $0.0000；数据 4–18 次 · 约 $0.0000" })],
   ]);

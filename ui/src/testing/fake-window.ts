@@ -10,7 +10,7 @@ import { createLogStore } from "../features/log/store";
 import { createSettingsStore } from "../features/settings/store";
 import type { UiSettings } from "../features/settings/settings";
 import type { TypedSourceKeys } from "../features/source-probe/probe";
-import type { HandsKind } from "../features/settings/settings";
+import type { SourceKind } from "../features/settings/settings";
 import type { WindowServices } from "../features/window-services";
 import { deferred, type Deferred } from "./deferred";
 
@@ -27,7 +27,7 @@ export interface FakeWindow {
   writes: [string, string][];
   presence: Deferred<CliPresence>;
   probeCli: ReturnType<typeof vi.fn<(kind: CliKind) => Promise<string>>>;
-  probeRuns: [HandsKind | undefined, TypedSourceKeys | undefined][];
+  probeRuns: [SourceKind | undefined, TypedSourceKeys | undefined][];
   probeAnswer: { next: string | null };
   probeResult: ReturnType<typeof signal<ProbeResult | null>>;
   catalogue: CatalogueRequest[];

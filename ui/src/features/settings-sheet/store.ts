@@ -7,7 +7,7 @@ import { createBrainForm, type BrainForm } from "../forms/brain-form";
 import { readStoredKeys, saveKeys } from "../forms/secrets";
 import { createSourceFormParts, type SourceFormStore } from "../forms/source-form";
 
-export type SheetTab = "brain" | "hands";
+export type SheetTab = "brain" | "source";
 
 export interface SheetStore extends SourceFormStore {
   readonly tab: ReadonlySignal<SheetTab>;

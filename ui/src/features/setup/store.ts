@@ -3,7 +3,7 @@
 // secret store only when a step is confirmed.
 import { signal, type ReadonlySignal } from "@preact/signals";
 import type { WindowServices } from "../window-services";
-import type { HandsKind } from "../settings/settings";
+import type { SourceKind } from "../settings/settings";
 import type { CliPresence } from "../../model/engine";
 import { cliLabels, firstPresentCli, noClis } from "../../model/cli-choice";
 import { failureText } from "../../failure";
@@ -11,7 +11,7 @@ import { createBrainForm, type BrainForm } from "../forms/brain-form";
 import { readStoredKeys, saveKeys } from "../forms/secrets";
 import { createSourceFormParts, type SourceFormStore } from "../forms/source-form";
 
-export type SetupStep = "welcome" | "brain" | "hands";
+export type SetupStep = "welcome" | "brain" | "source";
 
 export interface SetupStore extends SourceFormStore {
   readonly step: ReadonlySignal<SetupStep>;
@@ -21,7 +21,7 @@ export interface SetupStore extends SourceFormStore {
   readonly error: ReadonlySignal<string | null>;
   start(): void;
   toBrain(): void;
-  continueToHands(): Promise<void>;
+  continueToSource(): Promise<void>;
   demo(): Promise<void>;
   finish(demo: boolean): Promise<void>;
   dispose(): void;
@@ -86,7 +86,7 @@ export function createSetupStore(services: WindowServices, onFinish: () => void)
       presence.value = null;
       void scanClis();
     },
-    async continueToHands() {
+    async continueToSource() {
       if (busy.value) return;
       busy.value = true;
       error.value = null;
@@ -105,7 +105,7 @@ export function createSetupStore(services: WindowServices, onFinish: () => void)
         });
         const chosen = settings.settings.value;
         log.add("info", chosen.brainKind === "cli" ? `已选用本机 ${cliLabels[chosen.preferredCli ?? "grok"]}` : "已保存 OpenRouter Key");
-        if (!disposed) step.value = "hands";
+        if (!disposed) step.value = "source";
       } catch (failure) {
         if (!disposed) error.value = failureText(failure);
       } finally {
@@ -135,7 +135,7 @@ export function createSetupStore(services: WindowServices, onFinish: () => void)
       busy.value = true;
       error.value = null;
       try {
-        const kind: HandsKind = demo ? "mock" : settings.settings.value.handsKind === "custom" ? "custom" : "tikhub";
+        const kind: SourceKind = demo ? "mock" : settings.settings.value.handsKind === "custom" ? "custom" : "tikhub";
         settings.update({ handsKind: kind });
         const values = keys.read();
         if (!demo && kind === "tikhub" && !values.tikhub) {
@@ -156,7 +156,7 @@ export function createSetupStore(services: WindowServices, onFinish: () => void)
     },
     async test() {
       error.value = null;
-      const kind: HandsKind = settings.settings.value.handsKind === "custom" ? "custom" : "tikhub";
+      const kind: SourceKind = settings.settings.value.handsKind === "custom" ? "custom" : "tikhub";
       const refusal = await keys.test(kind, (typed) => probe.run(kind, typed));
       if (!disposed) error.value = refusal;
     },

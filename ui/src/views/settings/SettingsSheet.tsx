@@ -13,9 +13,10 @@ export interface SettingsSheetProps {
   onClose(): void;
 }
 
-const tabs: { tab: SheetTab; label: string }[] = [
-  { tab: "brain", label: "模型" },
-  { tab: "hands", label: "数据" },
+// The test ids are the ones the browser tests have always used.
+const tabs: { tab: SheetTab; label: string; testId: string }[] = [
+  { tab: "brain", label: "模型", testId: "sheet-tab-brain" },
+  { tab: "source", label: "数据", testId: "sheet-tab-hands" },
 ];
 
 function BrainTab({ store, services }: { store: SheetStore; services: WindowServices }) {
@@ -27,7 +28,7 @@ function BrainTab({ store, services }: { store: SheetStore; services: WindowServ
   );
 }
 
-function HandsTab({ store, services }: { store: SheetStore; services: WindowServices }) {
+function SourceTab({ store, services }: { store: SheetStore; services: WindowServices }) {
   const settings = services.settings.settings.value;
   const demo = settings.handsKind === "mock";
   return (
@@ -87,7 +88,7 @@ export function SettingsSheet({ services, onClose }: SettingsSheetProps) {
     <div class="overlay" data-testid="settings-overlay">
       <div class="sheet" role="dialog" aria-modal="true" aria-label="设置" ref={sheet} onKeyDown={onKeyDown} data-testid="settings-sheet">
         <div class="sheet-nav" role="tablist" aria-orientation="vertical">
-          {tabs.map(({ tab: id, label }) => (
+          {tabs.map(({ tab: id, label, testId }) => (
             <button
               key={id}
               type="button"
@@ -97,7 +98,7 @@ export function SettingsSheet({ services, onClose }: SettingsSheetProps) {
               aria-controls="sheet-pane"
               class={tab === id ? "on" : undefined}
               onClick={() => store.showTab(id)}
-              data-testid={`sheet-tab-${id}`}
+              data-testid={testId}
             >
               {label}
             </button>
@@ -105,7 +106,7 @@ export function SettingsSheet({ services, onClose }: SettingsSheetProps) {
         </div>
         <div class="sheet-pane" id="sheet-pane" role="tabpanel" aria-labelledby={`sheet-tab-${tab}`}>
           <div class="sheet-body">
-            {tab === "brain" ? <BrainTab store={store} services={services} /> : <HandsTab store={store} services={services} />}
+            {tab === "brain" ? <BrainTab store={store} services={services} /> : <SourceTab store={store} services={services} />}
             {message && (
               <p class={isQuietMessage(message) ? "status" : "err"} role="alert" data-testid="sheet-message">
                 {message}

@@ -54,7 +54,7 @@ function BrainStep({ store, services }: { store: SetupStore; services: WindowSer
           type="button"
           class="primary"
           disabled={!loaded || busy || store.brain.presence.value === null}
-          onClick={() => void store.continueToHands()}
+          onClick={() => void store.continueToSource()}
           data-testid="setup-continue"
         >
           {busy ? "在测…" : "继续"}
@@ -67,7 +67,7 @@ function BrainStep({ store, services }: { store: SetupStore; services: WindowSer
   );
 }
 
-function HandsStep({ store, services }: { store: SetupStore; services: WindowServices }) {
+function SourceStep({ store, services }: { store: SetupStore; services: WindowServices }) {
   const settings = services.settings.settings.value;
   const busy = store.busy.value;
   const loaded = store.secretsLoaded.value;
@@ -129,7 +129,7 @@ export function FirstRunSetup({ services, onFinish }: FirstRunSetupProps) {
       <section class="setup-card" data-step={step} ref={card}>
         {step === "welcome" && <Welcome store={store} probing={services.probe.probing.value} />}
         {step === "brain" && <BrainStep store={store} services={services} />}
-        {step === "hands" && <HandsStep store={store} services={services} />}
+        {step === "source" && <SourceStep store={store} services={services} />}
       </section>
     </main>
   );
