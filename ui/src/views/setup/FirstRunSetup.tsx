@@ -68,7 +68,6 @@ function BrainStep({ store, services }: { store: SetupStore; services: WindowSer
 }
 
 function SourceStep({ store, services }: { store: SetupStore; services: WindowServices }) {
-  const settings = services.settings.settings.value;
   const busy = store.busy.value;
   const loaded = store.secretsLoaded.value;
   const probing = services.probe.probing.value;
