@@ -1,6 +1,6 @@
 import { render } from "preact";
 import { browserStorage } from "./features/settings/settings";
-import { createWindowModel } from "./features/run/window";
+import { createWindowModel } from "./app/window";
 import { createBridge } from "./host/bridge";
 import { createHost, type Host } from "./host/host";
 import { detectTransport } from "./host/transport";

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ModelCatalog, ModelEntry } from "../../model/engine";
-import { createFakeWindow, flush } from "../setup/fake-window";
+import { createFakeWindow, flush } from "../../testing/fake-window";
 import { createCatalogueLoader } from "./loader";
 
 function entry(id: string): ModelEntry {

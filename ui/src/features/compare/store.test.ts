@@ -2,8 +2,9 @@ import { describe, expect, it } from "vitest";
 import type { ComparisonModel } from "../../model/compare";
 import type { BrainChoice } from "../../model/engine";
 import { createLogStore } from "../log/store";
-import { createFakeNative, deferred } from "../run/fake-native";
-import { comparison } from "./fixtures";
+import { createFakeNative } from "../../testing/fake-native";
+import { deferred } from "../../testing/deferred";
+import { comparison } from "../../testing/compare-fixtures";
 import { comparisonFileName, createCompareStore, pairingOffered } from "./store";
 
 function setup() {

@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { createLogStore } from "../log/store";
-import { createFakeNative, deferred } from "../run/fake-native";
-import { runView } from "./fixtures";
+import { createFakeNative } from "../../testing/fake-native";
+import { deferred } from "../../testing/deferred";
+import { runView } from "../../testing/run-fixtures";
 import { createHistoryStore } from "./store";
 
 function setup() {

@@ -1,56 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { RunView } from "../../model/engine";
 import type { WordPack } from "../../model/records";
-import { pack, runView } from "../history/fixtures";
-import { settingsKey, type UiSettings } from "../settings/settings";
-import { createFakeNative, deferred } from "./fake-native";
+import { pack, runView } from "../../testing/run-fixtures";
+import { expanded, memoryStorage, openWindow } from "../../testing/open-window";
+import { createFakeNative } from "../../testing/fake-native";
+import { deferred } from "../../testing/deferred";
 import { brainLabel } from "./brain";
-import { createWindowModel } from "./window";
-
-const expanded: WordPack = {
-  input: "空气炸锅",
-  country: "MY",
-  terms: [
-    { term: "空气炸锅", lang: "zh", kept: true },
-    { term: "air fryer", lang: "en", kept: true },
-    { term: "penggoreng udara", lang: "ms", kept: true },
-  ],
-};
-
-function memoryStorage(settings: Partial<UiSettings>) {
-  const items = new Map([[settingsKey, JSON.stringify({ setupComplete: true, ...settings })]]);
-  return {
-    getItem: (key: string) => items.get(key) ?? null,
-    setItem: (key: string, value: string) => void items.set(key, value),
-    stored: () => JSON.parse(items.get(settingsKey) ?? "{}") as UiSettings,
-  };
-}
-
-// The window's stores over the real bridge, the test playing the native side:
-// the expansion answers the pack above, the research a run made from the pack
-// it was given, recorded in the native history.
-async function openWindow(settings: Partial<UiSettings> = { handsKind: "mock" }, secrets: Record<string, string> = {}) {
-  const native = createFakeNative();
-  native.handle("get_secret", (args) => secrets[args.key as string] ?? null);
-  native.handle("expand_word_pack", () => expanded);
-  native.handle("run_research", (args) =>
-    native.record(
-      runView("research_1", {
-        keyword: (args.wordPack as WordPack).input,
-        country: args.country as "MY",
-        wordPack: args.wordPack as WordPack,
-        demo: true,
-      }),
-    ),
-  );
-  const storage = memoryStorage(settings);
-  const model = createWindowModel(native.host, storage);
-  await model.start();
-  await vi.advanceTimersByTimeAsync(0);
-  const lines = () => model.log.entries.value.map((entry) => entry.message);
-  const errors = () => model.log.entries.value.filter((entry) => entry.level === "error").map((entry) => entry.message);
-  return { native, model, run: model.run, storage, lines, errors };
-}
+import { createWindowModel } from "../../app/window";
 
 describe("starting a run", () => {
   beforeEach(() => vi.useFakeTimers({ now: 1_700_000_000_000 }));
@@ -98,7 +54,7 @@ describe("starting a run", () => {
   });
 
   it("runs a demo research through the countdown, logging the brain twice and the countdown thrice", async () => {
-    const { native, model, run, lines } = await openWindow();
+    const { native, model, run, lines, session } = await openWindow();
     run.query.value = " 空气炸锅 ";
     const started = run.start();
     expect(run.running.value).toBe(true);
@@ -136,7 +92,7 @@ describe("starting a run", () => {
       "脑子：演示",
     ]);
     expect(run.statusText.value).toBe("完成");
-    expect(run.shown.value?.id).toBe("research_1");
+    expect(session.shown.value?.id).toBe("research_1");
     expect(run.running.value).toBe(false);
     expect(model.history.runs.value.map((row) => [row.id, row.demo])).toEqual([["research_1", true]]);
   });
@@ -478,117 +434,5 @@ describe("brains for a run", () => {
     await run.resume();
     expect(run.statusText.value).toBe("本机 CLI 不可用，请改选 OpenRouter 或检查是否已安装。");
     expect(errors()).toEqual(["本机 CLI 不可用，请改选 OpenRouter 或检查是否已安装。"]);
-  });
-});
-
-describe("follow-ups, saving and saved runs", () => {
-  beforeEach(() => vi.useFakeTimers({ now: 1_700_000_000_000 }));
-  afterEach(() => vi.useRealTimers());
-
-  async function withHistory() {
-    const opened = await openWindow();
-    opened.native.record(runView("old", { keyword: "风扇", country: "SG" }));
-    opened.native.record(runView("new"));
-    await opened.model.history.load();
-    return opened;
-  }
-
-  it("answers a follow-up on an older run and moves it to the top", async () => {
-    const { native, model, run, lines } = await withHistory();
-    await run.openSaved(model.history.runs.value[1]!);
-    run.followUpText.value = "  价格怎么说？ ";
-    const asked = run.askFollowUp();
-    expect(run.progress.value).toEqual({ phase: "followup", message: "正在回答追问" });
-    await asked;
-    await vi.advanceTimersByTimeAsync(0);
-    expect(native.calls("ask_follow_up")[0]?.args).toMatchObject({ id: "old", question: "价格怎么说？", brain: { kind: "demo" } });
-    expect(model.history.runs.value.map((row) => row.id)).toEqual(["old", "new"]);
-    expect(run.shown.value?.report.messages.map((message) => message.content)).toEqual([
-      "# brief",
-      "价格怎么说？",
-      "答：价格怎么说？",
-    ]);
-    expect(run.followUpText.value).toBe("");
-    expect(run.statusText.value).toBe("追问完成");
-    expect(lines().slice(-2)).toEqual(["脑子：演示", "追问完成"]);
-  });
-
-  it("cancels a follow-up with 中止", async () => {
-    const { native, model, run } = await withHistory();
-    await run.openSaved(model.history.runs.value[0]!);
-    const answer = deferred<unknown>();
-    native.handle("ask_follow_up", () => answer.promise);
-    native.handle("abort_run", () => {
-      answer.reject(new Error("研究已中止。"));
-      return null;
-    });
-    run.followUpText.value = "还有吗";
-    const asked = run.askFollowUp();
-    await vi.advanceTimersByTimeAsync(600);
-    run.abortFromButton();
-    await asked;
-    expect(run.statusText.value).toBe("研究已中止。");
-    expect(run.followUpText.value).toBe("还有吗");
-  });
-
-  it("saves the brief under the current market's name; a cancelled dialog changes nothing", async () => {
-    const { native, model, run, lines } = await withHistory();
-    await run.openSaved(model.history.runs.value[0]!);
-    model.settings.update({ country: "SG" });
-    native.handle("save_markdown", () => null);
-    await run.save();
-    const status = run.statusText.value;
-    native.handle("save_markdown", (args) => `/home/u/${args.name as string}`);
-    await run.save();
-    expect(native.calls("save_markdown").map((call) => call.args)).toEqual([
-      { name: "Zindra-SG-词new.md", contents: "# new" },
-      { name: "Zindra-SG-词new.md", contents: "# new" },
-    ]);
-    expect(status).toBe("本地历史 · 追问不重新搜");
-    expect(run.statusText.value).toBe("已保存");
-    expect(lines().slice(-1)[0]).toBe("已保存 /home/u/Zindra-SG-词new.md");
-  });
-
-  it("opens a saved run with its market, pack and keyword, and closes the drawer", async () => {
-    const { native, model, run } = await withHistory();
-    model.overlays.historyOpen.value = true;
-    await run.openSaved(model.history.runs.value[1]!);
-    expect(native.calls("open_run").map((call) => call.args)).toEqual([{ id: "old" }]);
-    expect(run.shown.value?.report.verdict).toBe("old");
-    expect(model.settings.settings.value.country).toBe("SG");
-    expect(run.query.value).toBe("风扇");
-    expect(run.wordPack.value?.input).toBe("风扇");
-    expect(model.overlays.historyOpen.value).toBe(false);
-    native.record(runView("demo", { demo: true }));
-    await model.history.load();
-    await run.openSaved(model.history.runs.value[0]!);
-    expect(run.statusText.value).toBe("本地历史 · 演示数据 · 追问不重新搜");
-  });
-
-  it("keeps the drawer open and the run on show when a run has gone meanwhile", async () => {
-    const { native, model, run, errors } = await withHistory();
-    await run.openSaved(model.history.runs.value[1]!);
-    model.overlays.historyOpen.value = true;
-    const gone = model.history.runs.value[0]!;
-    native.history.splice(0, 1);
-    await run.openSaved(gone);
-    await vi.advanceTimersByTimeAsync(0);
-    expect(run.shown.value?.id).toBe("old");
-    expect(model.overlays.historyOpen.value).toBe(true);
-    expect(errors()).toEqual(["本地历史里没有这场研究了（可能已删掉，或被挤出最近 30 场）。"]);
-    expect(model.history.runs.value.map((row) => row.id)).toEqual(["old"]);
-  });
-
-  it("opens on the newest stored run at start-up", async () => {
-    const native = createFakeNative();
-    native.record(runView("a"));
-    native.record(runView("b", { keyword: "风扇", country: "SG" }));
-    const model = createWindowModel(native.host, memoryStorage({}));
-    await model.start();
-    expect(model.run.shown.value?.id).toBe("b");
-    expect(model.run.query.value).toBe("风扇");
-    expect(model.run.statusText.value).toBe("本地历史 · 追问不重新搜");
-    expect(model.settings.settings.value.country).toBe("SG");
-    model.dispose();
   });
 });

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import type { CliPresence, ProbeResult } from "../../model/engine";
 import type { UiSettings } from "../settings/settings";
-import { createFakeWindow, flush } from "../setup/fake-window";
+import { createFakeWindow, flush } from "../../testing/fake-window";
 import { createSheetStore } from "./store";
 
 const claudeOnly: CliPresence = { grok: false, claude: true, codex: false };

@@ -2,29 +2,23 @@
 // CLI, model and address apply at once; keys are written only by "完成".
 import { signal, type ReadonlySignal } from "@preact/signals";
 import type { WindowServices } from "../window-services";
-import type { UiSettings } from "../settings/settings";
 import { failureText } from "../../failure";
-import { createBrainForm, type BrainForm } from "../setup/brain-form";
-import { readStoredKeys, saveKeys } from "../setup/secrets";
-import { createSourceKeys, type SourceKeys } from "../setup/source-keys";
+import { createBrainForm, type BrainForm } from "../forms/brain-form";
+import { readStoredKeys, saveKeys } from "../forms/secrets";
+import { createSourceFormParts, type SourceFormStore } from "../forms/source-form";
 
-export type SheetTab = "brain" | "hands";
+export type SheetTab = "brain" | "source";
 
-export interface SheetStore {
+export interface SheetStore extends SourceFormStore {
   readonly tab: ReadonlySignal<SheetTab>;
   readonly brain: BrainForm;
   readonly secretsLoaded: ReadonlySignal<boolean>;
-  readonly advanced: ReadonlySignal<boolean>;
   readonly message: ReadonlySignal<string | null>;
   // A save in progress (the CLI check may take up to twelve seconds).
   readonly saving: ReadonlySignal<boolean>;
-  readonly keys: SourceKeys;
   open(): void;
   showTab(tab: SheetTab): void;
-  changeSource(patch: Partial<UiSettings>): void;
   useDemoData(on: boolean): void;
-  showAdvanced(on: boolean): void;
-  test(): Promise<void>;
   save(): Promise<void>;
   cancel(): void;
 }
@@ -40,10 +34,10 @@ export function createSheetStore(services: WindowServices, onClose: () => void):
   const brain = createBrainForm(host, settings);
   const { presence, openrouterText } = brain;
   const secretsLoaded = signal(false);
-  const advanced = signal(settings.settings.value.handsKind === "custom");
   const message = signal<string | null>(null);
   const saving = signal(false);
-  const keys = createSourceKeys(settings.settings);
+  const source = createSourceFormParts(settings, settings.settings.value.handsKind === "custom");
+  const { keys } = source;
   let closed = false;
 
   const close = () => {
@@ -55,13 +49,12 @@ export function createSheetStore(services: WindowServices, onClose: () => void):
   };
 
   return {
+    ...source,
     tab,
     brain,
     secretsLoaded,
-    advanced,
     message,
     saving,
-    keys,
     open() {
       Promise.all([readStoredKeys(host), host.call("detect_clis", {})]).then(
         ([stored, found]) => {
@@ -85,16 +78,9 @@ export function createSheetStore(services: WindowServices, onClose: () => void):
     showTab(next) {
       tab.value = next;
     },
-    changeSource(patch) {
-      keys.resetTest();
-      settings.update(patch);
-    },
     useDemoData(on) {
       keys.resetTest();
       settings.update({ handsKind: on ? "mock" : "tikhub" });
-    },
-    showAdvanced(on) {
-      advanced.value = on;
     },
     async test() {
       message.value = null;

@@ -4,14 +4,14 @@ import type { CliKind } from "../../model/engine";
 import type { Country } from "../../model/records";
 
 export type BrainKind = "openrouter" | "cli";
-export type HandsKind = "tikhub" | "custom" | "mock";
+export type SourceKind = "tikhub" | "custom" | "mock";
 
 export interface UiSettings {
   country: Country;
   brainKind: BrainKind;
   preferredCli: CliKind | null;
   openrouterModel: string;
-  handsKind: HandsKind;
+  handsKind: SourceKind;
   customMcpUrl: string;
   setupComplete: boolean;
   // "同时请求": how many calls a research keeps in flight at once, at the

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import type { CliPresence } from "../../model/engine";
 import type { UiSettings } from "../settings/settings";
-import { createFakeWindow, flush } from "./fake-window";
+import { createFakeWindow, flush } from "../../testing/fake-window";
 import { createSetupStore } from "./store";
 
 const claudeAndCodex: CliPresence = { grok: false, claude: true, codex: true };
@@ -18,7 +18,7 @@ async function open(initial: Partial<UiSettings> = {}, stored: Record<string, st
   return { fake, store, onFinish, settings, logLines };
 }
 
-// The hands step with a TikHub field holding `text`, as the user left it.
+// The source step with a TikHub field holding `text`, as the user left it.
 function tikhubField(store: Awaited<ReturnType<typeof open>>["store"], text: string) {
   const field = document.createElement("input");
   field.value = text;
@@ -58,7 +58,7 @@ describe("the brain step", () => {
     fake.presence.resolve(claudeAndCodex);
     await flush();
     fake.probeCli.mockRejectedValueOnce(new Error("x"));
-    await store.continueToHands();
+    await store.continueToSource();
     expect(fake.probeCli).toHaveBeenCalledWith("claude");
     expect(store.error.value).toBe("出了点问题：x");
     expect(store.step.value).toBe("brain");
@@ -73,8 +73,8 @@ describe("the brain step", () => {
     await flush();
     store.brain.chooseBrain("cli", "codex");
     store.brain.typeOpenrouter("");
-    await store.continueToHands();
-    expect(store.step.value).toBe("hands");
+    await store.continueToSource();
+    expect(store.step.value).toBe("source");
     expect(settings()).toMatchObject({ brainKind: "cli", preferredCli: "codex" });
     expect(logLines()).toEqual(["本机 Codex 可用", "已选用本机 Codex"]);
     // The emptied OpenRouter field forgets the stored key; the rest is kept.
@@ -94,7 +94,7 @@ describe("the brain step", () => {
     await flush();
     store.brain.chooseBrain(brainKind, cli);
     store.brain.typeOpenrouter(key);
-    await store.continueToHands();
+    await store.continueToSource();
     expect(store.error.value).toBe(error);
     expect(store.step.value).toBe("brain");
     expect(fake.writes).toEqual([]);
@@ -106,7 +106,7 @@ describe("the brain step", () => {
     fake.presence.resolve(none);
     await flush();
     store.brain.typeOpenrouter("  sk-or-v1-abc\n");
-    await store.continueToHands();
+    await store.continueToSource();
     expect(fake.writes).toEqual([["openrouter_key", "sk-or-v1-abc"]]);
     expect(logLines()).toEqual(["已保存 OpenRouter Key"]);
   });

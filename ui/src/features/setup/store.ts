@@ -3,32 +3,27 @@
 // secret store only when a step is confirmed.
 import { signal, type ReadonlySignal } from "@preact/signals";
 import type { WindowServices } from "../window-services";
-import type { HandsKind, UiSettings } from "../settings/settings";
+import type { SourceKind } from "../settings/settings";
 import type { CliPresence } from "../../model/engine";
 import { cliLabels, firstPresentCli, noClis } from "../../model/cli-choice";
 import { failureText } from "../../failure";
-import { createBrainForm, type BrainForm } from "./brain-form";
-import { readStoredKeys, saveKeys } from "./secrets";
-import { createSourceKeys, type SourceKeys } from "./source-keys";
+import { createBrainForm, type BrainForm } from "../forms/brain-form";
+import { readStoredKeys, saveKeys } from "../forms/secrets";
+import { createSourceFormParts, type SourceFormStore } from "../forms/source-form";
 
-export type SetupStep = "welcome" | "brain" | "hands";
+export type SetupStep = "welcome" | "brain" | "source";
 
-export interface SetupStore {
+export interface SetupStore extends SourceFormStore {
   readonly step: ReadonlySignal<SetupStep>;
   readonly brain: BrainForm;
   readonly secretsLoaded: ReadonlySignal<boolean>;
-  readonly advanced: ReadonlySignal<boolean>;
   readonly busy: ReadonlySignal<boolean>;
   readonly error: ReadonlySignal<string | null>;
-  readonly keys: SourceKeys;
   start(): void;
   toBrain(): void;
-  continueToHands(): Promise<void>;
+  continueToSource(): Promise<void>;
   demo(): Promise<void>;
   finish(demo: boolean): Promise<void>;
-  test(): Promise<void>;
-  changeSource(patch: Partial<UiSettings>): void;
-  showAdvanced(on: boolean): void;
   dispose(): void;
 }
 
@@ -36,10 +31,10 @@ export function createSetupStore(services: WindowServices, onFinish: () => void)
   const { host, settings, log, probe } = services;
   const step = signal<SetupStep>("welcome");
   const secretsLoaded = signal(false);
-  const advanced = signal(false);
   const busy = signal(false);
   const error = signal<string | null>(null);
-  const keys = createSourceKeys(settings.settings);
+  const source = createSourceFormParts(settings, false);
+  const { keys } = source;
   let chosenByHand = false;
   let disposed = false;
   const brain = createBrainForm(host, settings, () => {
@@ -65,13 +60,12 @@ export function createSetupStore(services: WindowServices, onFinish: () => void)
   };
 
   const store: SetupStore = {
+    ...source,
     step,
     brain,
     secretsLoaded,
-    advanced,
     busy,
     error,
-    keys,
     start() {
       readStoredKeys(host).then(
         (stored) => {
@@ -92,7 +86,7 @@ export function createSetupStore(services: WindowServices, onFinish: () => void)
       presence.value = null;
       void scanClis();
     },
-    async continueToHands() {
+    async continueToSource() {
       if (busy.value) return;
       busy.value = true;
       error.value = null;
@@ -111,7 +105,7 @@ export function createSetupStore(services: WindowServices, onFinish: () => void)
         });
         const chosen = settings.settings.value;
         log.add("info", chosen.brainKind === "cli" ? `已选用本机 ${cliLabels[chosen.preferredCli ?? "grok"]}` : "已保存 OpenRouter Key");
-        if (!disposed) step.value = "hands";
+        if (!disposed) step.value = "source";
       } catch (failure) {
         if (!disposed) error.value = failureText(failure);
       } finally {
@@ -141,7 +135,7 @@ export function createSetupStore(services: WindowServices, onFinish: () => void)
       busy.value = true;
       error.value = null;
       try {
-        const kind: HandsKind = demo ? "mock" : settings.settings.value.handsKind === "custom" ? "custom" : "tikhub";
+        const kind: SourceKind = demo ? "mock" : settings.settings.value.handsKind === "custom" ? "custom" : "tikhub";
         settings.update({ handsKind: kind });
         const values = keys.read();
         if (!demo && kind === "tikhub" && !values.tikhub) {
@@ -162,16 +156,9 @@ export function createSetupStore(services: WindowServices, onFinish: () => void)
     },
     async test() {
       error.value = null;
-      const kind: HandsKind = settings.settings.value.handsKind === "custom" ? "custom" : "tikhub";
+      const kind: SourceKind = settings.settings.value.handsKind === "custom" ? "custom" : "tikhub";
       const refusal = await keys.test(kind, (typed) => probe.run(kind, typed));
       if (!disposed) error.value = refusal;
-    },
-    changeSource(patch) {
-      keys.resetTest();
-      settings.update(patch);
-    },
-    showAdvanced(on) {
-      advanced.value = on;
     },
     dispose() {
       disposed = true;

@@ -1,7 +1,7 @@
 // The window's data-source probe: opens the source the user named (through
 // the native `probe_source`) to check its tools, and remembers the outcome.
 import type { ReadonlySignal } from "@preact/signals";
-import type { HandsKind } from "../settings/settings";
+import type { SourceKind } from "../settings/settings";
 import type { ProbeResult } from "../../model/engine";
 
 // Keys the user has typed into a form and not yet saved.
@@ -16,5 +16,5 @@ export interface SourceProbe {
   readonly result: ReadonlySignal<ProbeResult | null>;
   // Null when the source is usable; otherwise the message for the user.
   // Without a kind, the settings' own `handsKind` is probed.
-  run(kind?: HandsKind, keys?: TypedSourceKeys): Promise<string | null>;
+  run(kind?: SourceKind, keys?: TypedSourceKeys): Promise<string | null>;
 }

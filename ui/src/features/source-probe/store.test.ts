@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { createLogStore } from "../log/store";
-import { createFakeNative, deferred, mockProbe } from "../run/fake-native";
+import { createFakeNative, demoSourceProbe } from "../../testing/fake-native";
+import { deferred } from "../../testing/deferred";
 import { defaultSettings, type UiSettings } from "../settings/settings";
 import { createSourceProbe } from "./store";
 
@@ -46,7 +47,7 @@ describe("the data-source probe", () => {
   it("answers null when usable, logging the kind and each finding", async () => {
     const { probe, lines } = setup();
     expect(await probe.run("mock")).toBeNull();
-    expect(probe.result.value).toEqual(mockProbe);
+    expect(probe.result.value).toEqual(demoSourceProbe);
     expect(lines()).toEqual([
       ["info", "探测数据源：mock"],
       ["ok", "演示源：按地区搜视频"],
@@ -85,7 +86,7 @@ describe("the data-source probe", () => {
     const hanging = deferred<unknown>();
     native.handle("probe_source", () => hanging.promise);
     const first = probe.run("tikhub");
-    native.handle("probe_source", () => mockProbe);
+    native.handle("probe_source", () => demoSourceProbe);
     const second = probe.run("mock");
     const [firstRun, secondRun] = native.calls("probe_source").map((call) => call.args.runId);
     expect(typeof firstRun).toBe("string");
@@ -96,7 +97,7 @@ describe("the data-source probe", () => {
     // The stopped probe's failure arrives late and changes nothing.
     hanging.reject(new Error("研究已中止。"));
     await first;
-    expect(probe.result.value).toEqual(mockProbe);
+    expect(probe.result.value).toEqual(demoSourceProbe);
     expect(probe.probing.value).toBe(false);
     expect(lines().filter(([level]) => level === "error")).toEqual([]);
   });

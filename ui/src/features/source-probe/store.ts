@@ -6,7 +6,7 @@ import type { StartedCommand } from "../../host/bridge";
 import type { Host } from "../../host/host";
 import type { ProbeResult, SourceChoice } from "../../model/engine";
 import type { LogStore } from "../log/store";
-import type { HandsKind, UiSettings } from "../settings/settings";
+import type { SourceKind, UiSettings } from "../settings/settings";
 import type { SourceProbe, TypedSourceKeys } from "./probe";
 
 function typed(value: string | undefined): string | undefined {
@@ -16,7 +16,7 @@ function typed(value: string | undefined): string | undefined {
 
 // A typed key goes along only when the user has typed one; otherwise the
 // native side reads the stored secret.
-export function sourceChoiceFor(kind: HandsKind | string, settings: UiSettings, keys: TypedSourceKeys = {}): SourceChoice {
+export function sourceChoiceFor(kind: SourceKind | string, settings: UiSettings, keys: TypedSourceKeys = {}): SourceChoice {
   if (kind === "mock") return { kind: "mock" };
   if (kind === "tikhub") {
     const apiKey = typed(keys.apiKey);

@@ -1,6 +1,6 @@
 import { render } from "preact";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { comparison, grownPair } from "../../features/compare/fixtures";
+import { comparison, grownPair } from "../../testing/compare-fixtures";
 import type { CompareState } from "../../features/compare/store";
 import { ComparisonView } from "./ComparisonView";
 

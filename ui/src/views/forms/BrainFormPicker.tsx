@@ -1,6 +1,6 @@
 // The brain picker bound to a brain form and the window's settings, as the
 // setup and the settings sheet both show it.
-import type { BrainForm } from "../../features/setup/brain-form";
+import type { BrainForm } from "../../features/forms/brain-form";
 import type { WindowServices } from "../../features/window-services";
 import { BrainPicker } from "./BrainPicker";
 

@@ -3,27 +3,15 @@
 // left to the user; the stores read them through their handles.
 import type { RefObject } from "preact";
 import { useId, useLayoutEffect } from "preact/hooks";
-import type { Host } from "../../host/host";
-import type { UiSettings } from "../../features/settings/settings";
-import type { TestState } from "../../features/setup/source-keys";
-import { tikhubDashboardHost, tikhubKeyPage } from "../../features/setup/tikhub-dashboard";
+import type { SourceFormStore } from "../../features/forms/source-form";
+import { tikhubDashboardHost, tikhubKeyPage } from "../../features/forms/tikhub-dashboard";
+import type { WindowServices } from "../../features/window-services";
 
 export interface SourceFormProps {
-  host: Pick<Host, "openExternal">;
-  settings: UiSettings;
-  tikhubText: string;
-  tikhubField: RefObject<HTMLInputElement>;
-  authorizationText: string;
-  authorizationField: RefObject<HTMLInputElement>;
-  advanced: boolean;
-  hideAdvancedButton: boolean;
-  probing: boolean;
-  testState: TestState;
-  onTest?: () => void;
-  onSettings(patch: Partial<UiSettings>): void;
-  onTypeTikhub(text: string): void;
-  onTypeAuthorization(text: string): void;
-  onAdvanced(on: boolean): void;
+  form: SourceFormStore;
+  services: Pick<WindowServices, "host" | "settings" | "probe">;
+  // The setup offers "高级" among its own buttons.
+  hideAdvancedButton?: boolean;
 }
 
 // Sets the field's text once, when it appears; later renders leave it alone.
@@ -33,17 +21,18 @@ function useInitialText(field: RefObject<HTMLInputElement>, text: string): void 
   }, [field]);
 }
 
-function TestButton({ probing, testState, onTest }: Pick<SourceFormProps, "probing" | "testState" | "onTest">) {
-  if (!onTest) return null;
+function TestButton({ form, services }: SourceFormProps) {
+  const probing = services.probe.probing.value;
+  const testState = form.keys.testState.value;
   return (
-    <button type="button" class="ghost key-test" disabled={probing} onClick={onTest} data-testid="test-connection">
+    <button type="button" class="ghost key-test" disabled={probing} onClick={() => void form.test()} data-testid="test-connection">
       {probing ? "在测…" : testState === "ok" ? "再测" : "测试连接"}
     </button>
   );
 }
 
-function Connected({ testState }: { testState: TestState }) {
-  return testState === "ok" ? (
+function Connected({ form }: SourceFormProps) {
+  return form.keys.testState.value === "ok" ? (
     <p class="live-ok" role="status" data-testid="connected">
       ✓ 已连接
     </p>
@@ -52,18 +41,19 @@ function Connected({ testState }: { testState: TestState }) {
 
 function TikhubFields(props: SourceFormProps) {
   const id = useId();
-  useInitialText(props.tikhubField, props.tikhubText);
+  const { keys } = props.form;
+  useInitialText(keys.tikhubField, keys.tikhubText.value);
   const onPaste = (event: ClipboardEvent) => {
     const text = event.clipboardData?.getData("text/plain").trim() ?? "";
     if (!text) return;
     // A key copied from a web page often brings blanks and a line feed along.
     event.preventDefault();
-    if (props.tikhubField.current) props.tikhubField.current.value = text;
-    props.onTypeTikhub(text);
+    if (keys.tikhubField.current) keys.tikhubField.current.value = text;
+    keys.typeTikhub(text);
   };
   const openKeyPage = (event: MouseEvent) => {
     event.preventDefault();
-    void props.host.openExternal(tikhubKeyPage);
+    void props.services.host.openExternal(tikhubKeyPage);
   };
   return (
     <>
@@ -72,20 +62,20 @@ function TikhubFields(props: SourceFormProps) {
         <div class="key-row">
           <input
             id={id}
-            ref={props.tikhubField}
+            ref={keys.tikhubField}
             type="password"
             name="zindra-tikhub-api-key"
             autoComplete="new-password"
             spellcheck={false}
             placeholder="TikHub token"
-            onInput={(event) => props.onTypeTikhub(event.currentTarget.value)}
+            onInput={(event) => keys.typeTikhub(event.currentTarget.value)}
             onPaste={onPaste}
             data-testid="tikhub-key"
           />
           <TestButton {...props} />
         </div>
       </div>
-      <Connected testState={props.testState} />
+      <Connected {...props} />
       <p class="field-hint">
         在{" "}
         <a href={tikhubKeyPage} target="_blank" rel="noopener noreferrer" referrerpolicy="no-referrer" onClick={openKeyPage}>
@@ -100,7 +90,9 @@ function TikhubFields(props: SourceFormProps) {
 function CustomFields(props: SourceFormProps) {
   const urlId = useId();
   const authId = useId();
-  useInitialText(props.authorizationField, props.authorizationText);
+  const { form, services } = props;
+  const { keys } = form;
+  useInitialText(keys.authorizationField, keys.authorizationText.value);
   return (
     <>
       <div class="field">
@@ -110,8 +102,8 @@ function CustomFields(props: SourceFormProps) {
           type="url"
           spellcheck={false}
           placeholder="https://"
-          value={props.settings.customMcpUrl}
-          onInput={(event) => props.onSettings({ customMcpUrl: event.currentTarget.value })}
+          value={services.settings.settings.value.customMcpUrl}
+          onInput={(event) => form.changeSource({ customMcpUrl: event.currentTarget.value })}
           data-testid="mcp-url"
         />
       </div>
@@ -120,32 +112,32 @@ function CustomFields(props: SourceFormProps) {
         <div class="key-row">
           <input
             id={authId}
-            ref={props.authorizationField}
+            ref={keys.authorizationField}
             type="password"
             autoComplete="new-password"
             spellcheck={false}
             placeholder="Bearer …"
-            onInput={(event) => props.onTypeAuthorization(event.currentTarget.value)}
+            onInput={(event) => keys.typeAuthorization(event.currentTarget.value)}
             data-testid="mcp-auth"
           />
           <TestButton {...props} />
         </div>
       </div>
-      <Connected testState={props.testState} />
+      <Connected {...props} />
     </>
   );
 }
 
 function AdvancedSwitch(props: SourceFormProps) {
-  const { advanced, hideAdvancedButton, settings, onSettings, onAdvanced } = props;
-  if (advanced) {
-    const custom = settings.handsKind === "custom";
+  const { form, services, hideAdvancedButton } = props;
+  if (form.advanced.value) {
+    const custom = services.settings.settings.value.handsKind === "custom";
     return (
       <div>
         <button
           type="button"
           class="text-btn"
-          onClick={() => onSettings({ handsKind: custom ? "tikhub" : "custom" })}
+          onClick={() => form.changeSource({ handsKind: custom ? "tikhub" : "custom" })}
           data-testid="switch-source"
         >
           {custom ? "改回 TikHub" : "用自定义 MCP"}
@@ -156,7 +148,7 @@ function AdvancedSwitch(props: SourceFormProps) {
   if (hideAdvancedButton) return null;
   return (
     <div>
-      <button type="button" class="text-btn" onClick={() => onAdvanced(true)} data-testid="advanced">
+      <button type="button" class="text-btn" onClick={() => form.showAdvanced(true)} data-testid="advanced">
         高级
       </button>
     </div>
@@ -164,7 +156,7 @@ function AdvancedSwitch(props: SourceFormProps) {
 }
 
 export function SourceForm(props: SourceFormProps) {
-  const kind = props.settings.handsKind;
+  const kind = props.services.settings.settings.value.handsKind;
   return (
     <>
       {kind === "tikhub" && <TikhubFields {...props} />}

@@ -1,8 +1,8 @@
 import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { createSourceKeys } from "../../features/setup/source-keys";
-import { createFakeWindow, flush } from "../../features/setup/fake-window";
+import { createSourceFormParts } from "../../features/forms/source-form";
+import { createFakeWindow, flush } from "../../testing/fake-window";
 import { OpenRouterForm } from "./OpenRouterForm";
 import { SourceForm } from "./SourceForm";
 
@@ -69,42 +69,23 @@ describe("the OpenRouter key and model form", () => {
 describe("the data-source form", () => {
   function mount() {
     const fake = createFakeWindow();
-    const keys = createSourceKeys(fake.services.settings.settings);
-    const typed = vi.fn();
-    act(() =>
-      render(
-        <SourceForm
-          host={fake.services.host}
-          settings={fake.services.settings.settings.value}
-          tikhubText="th-stored"
-          tikhubField={keys.tikhubField}
-          authorizationText=""
-          authorizationField={keys.authorizationField}
-          advanced={false}
-          hideAdvancedButton={false}
-          probing={false}
-          testState="ok"
-          onTest={vi.fn()}
-          onSettings={vi.fn()}
-          onTypeTikhub={typed}
-          onTypeAuthorization={vi.fn()}
-          onAdvanced={vi.fn()}
-        />,
-        root,
-      ),
-    );
-    return { fake, typed, field: root.querySelector("[data-testid=tikhub-key]") as HTMLInputElement };
+    const form = { ...createSourceFormParts(fake.services.settings, false), test: vi.fn(async () => {}) };
+    const stored = { tikhub: "th-stored", authorization: "" };
+    form.keys.load(stored);
+    form.keys.markTested(stored);
+    act(() => render(<SourceForm form={form} services={fake.services} />, root));
+    return { fake, form, field: root.querySelector("[data-testid=tikhub-key]") as HTMLInputElement };
   }
 
   it("fills the key field once and replaces it with a pasted key stripped of blanks", () => {
-    const { field, typed } = mount();
+    const { field, form } = mount();
     expect([field.value, field.name, field.autocomplete]).toEqual(["th-stored", "zindra-tikhub-api-key", "new-password"]);
     const paste = new Event("paste", { bubbles: true, cancelable: true }) as ClipboardEvent;
     Object.defineProperty(paste, "clipboardData", { value: { getData: (type: string) => (type === "text/plain" ? "  th-new-key \n" : "") } });
     field.dispatchEvent(paste);
     expect(paste.defaultPrevented).toBe(true);
     expect(field.value).toBe("th-new-key");
-    expect(typed).toHaveBeenCalledWith("th-new-key");
+    expect(form.keys.tikhubText.value).toBe("th-new-key");
   });
 
   it("shows the passed test and opens the key page outside the window", async () => {

@@ -1,7 +1,7 @@
 import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { obstacle, reportModel, sortRule, video } from "../../features/report/fixtures";
+import { obstacle, reportModel, sortRule, video } from "../../testing/report-fixtures";
 import type { ReportModel } from "../../model/engine";
 import type { NumberCheck, SessionMessage } from "../../model/records";
 import { demoNotice, ReportView } from "./ReportView";

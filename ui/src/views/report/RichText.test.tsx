@@ -1,6 +1,6 @@
 import { render } from "preact";
 import { describe, expect, it } from "vitest";
-import { reportModel } from "../../features/report/fixtures";
+import { reportModel } from "../../testing/report-fixtures";
 import { ReportView } from "./ReportView";
 import { RichText } from "./RichText";
 

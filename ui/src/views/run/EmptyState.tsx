@@ -5,6 +5,7 @@ import type { RunRow } from "../../model/engine";
 
 interface Props {
   run: RunStore;
+  onOpenNewest(row: RunRow): void;
   demoMode: boolean;
   brainReady: boolean;
   // The live source: "TikHub", or a custom server's host.
@@ -19,7 +20,7 @@ function paragraph(demoMode: boolean, brainReady: boolean, sourceName: string): 
     : "演示走内置马新假视频和假评论，不打 TikTok。输入词再点研究，或直接跑一遍空气炸锅。";
 }
 
-export function EmptyState({ run, demoMode, brainReady, sourceName, newest }: Props) {
+export function EmptyState({ run, onOpenNewest, demoMode, brainReady, sourceName, newest }: Props) {
   return (
     <div class="empty" data-testid="empty-state">
       <p>{paragraph(demoMode, brainReady, sourceName)}</p>
@@ -28,7 +29,7 @@ export function EmptyState({ run, demoMode, brainReady, sourceName, newest }: Pr
           type="button"
           class="ghost on-paper open-newest"
           data-testid="open-newest"
-          onClick={() => void run.openSaved(newest)}
+          onClick={() => onOpenNewest(newest)}
         >
           打开上次：{newest.keyword} · {countryLabelOf(newest.country)}
         </button>

@@ -1,7 +1,7 @@
 import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { createFakeWindow, flush } from "../../features/setup/fake-window";
+import { createFakeWindow, flush } from "../../testing/fake-window";
 import { SettingsSheet } from "./SettingsSheet";
 
 const root = document.createElement("div");

@@ -13,9 +13,10 @@ export interface SettingsSheetProps {
   onClose(): void;
 }
 
-const tabs: { tab: SheetTab; label: string }[] = [
-  { tab: "brain", label: "模型" },
-  { tab: "hands", label: "数据" },
+// The test ids are the ones the browser tests have always used.
+const tabs: { tab: SheetTab; label: string; testId: string }[] = [
+  { tab: "brain", label: "模型", testId: "sheet-tab-brain" },
+  { tab: "source", label: "数据", testId: "sheet-tab-hands" },
 ];
 
 function BrainTab({ store, services }: { store: SheetStore; services: WindowServices }) {
@@ -27,10 +28,9 @@ function BrainTab({ store, services }: { store: SheetStore; services: WindowServ
   );
 }
 
-function HandsTab({ store, services }: { store: SheetStore; services: WindowServices }) {
+function SourceTab({ store, services }: { store: SheetStore; services: WindowServices }) {
   const settings = services.settings.settings.value;
   const demo = settings.handsKind === "mock";
-  const { keys } = store;
   return (
     <>
       <h2>数据</h2>
@@ -38,23 +38,7 @@ function HandsTab({ store, services }: { store: SheetStore; services: WindowServ
         <p class="status">现在用演示数据，不是真 TikTok。本机 CLI 配好了也一样——brief 看起来像真的，样本是假的。</p>
       ) : (
         store.secretsLoaded.value && (
-          <SourceForm
-            host={services.host}
-            settings={settings}
-            tikhubText={keys.tikhubText.value}
-            tikhubField={keys.tikhubField}
-            authorizationText={keys.authorizationText.value}
-            authorizationField={keys.authorizationField}
-            advanced={store.advanced.value}
-            hideAdvancedButton={false}
-            probing={services.probe.probing.value}
-            testState={keys.testState.value}
-            onTest={() => void store.test()}
-            onSettings={store.changeSource}
-            onTypeTikhub={keys.typeTikhub}
-            onTypeAuthorization={keys.typeAuthorization}
-            onAdvanced={store.showAdvanced}
-          />
+          <SourceForm form={store} services={services} />
         )
       )}
       <div>
@@ -104,7 +88,7 @@ export function SettingsSheet({ services, onClose }: SettingsSheetProps) {
     <div class="overlay" data-testid="settings-overlay">
       <div class="sheet" role="dialog" aria-modal="true" aria-label="设置" ref={sheet} onKeyDown={onKeyDown} data-testid="settings-sheet">
         <div class="sheet-nav" role="tablist" aria-orientation="vertical">
-          {tabs.map(({ tab: id, label }) => (
+          {tabs.map(({ tab: id, label, testId }) => (
             <button
               key={id}
               type="button"
@@ -114,7 +98,7 @@ export function SettingsSheet({ services, onClose }: SettingsSheetProps) {
               aria-controls="sheet-pane"
               class={tab === id ? "on" : undefined}
               onClick={() => store.showTab(id)}
-              data-testid={`sheet-tab-${id}`}
+              data-testid={testId}
             >
               {label}
             </button>
@@ -122,7 +106,7 @@ export function SettingsSheet({ services, onClose }: SettingsSheetProps) {
         </div>
         <div class="sheet-pane" id="sheet-pane" role="tabpanel" aria-labelledby={`sheet-tab-${tab}`}>
           <div class="sheet-body">
-            {tab === "brain" ? <BrainTab store={store} services={services} /> : <HandsTab store={store} services={services} />}
+            {tab === "brain" ? <BrainTab store={store} services={services} /> : <SourceTab store={store} services={services} />}
             {message && (
               <p class={isQuietMessage(message) ? "status" : "err"} role="alert" data-testid="sheet-message">
                 {message}

@@ -54,7 +54,7 @@ function BrainStep({ store, services }: { store: SetupStore; services: WindowSer
           type="button"
           class="primary"
           disabled={!loaded || busy || store.brain.presence.value === null}
-          onClick={() => void store.continueToHands()}
+          onClick={() => void store.continueToSource()}
           data-testid="setup-continue"
         >
           {busy ? "在测…" : "继续"}
@@ -67,34 +67,16 @@ function BrainStep({ store, services }: { store: SetupStore; services: WindowSer
   );
 }
 
-function HandsStep({ store, services }: { store: SetupStore; services: WindowServices }) {
-  const settings = services.settings.settings.value;
+function SourceStep({ store, services }: { store: SetupStore; services: WindowServices }) {
   const busy = store.busy.value;
   const loaded = store.secretsLoaded.value;
   const probing = services.probe.probing.value;
-  const { keys } = store;
   return (
     <>
       <p class="kicker">2 / 2</p>
       <h1 tabIndex={-1}>TikTok 数据</h1>
       <p class="setup-copy">推荐 TikHub。没有 Key 可以先看演示——模型再真也是在读假评论。</p>
-      <SourceForm
-        host={services.host}
-        settings={settings}
-        tikhubText={keys.tikhubText.value}
-        tikhubField={keys.tikhubField}
-        authorizationText={keys.authorizationText.value}
-        authorizationField={keys.authorizationField}
-        advanced={store.advanced.value}
-        hideAdvancedButton
-        probing={probing}
-        testState={keys.testState.value}
-        onTest={() => void store.test()}
-        onSettings={store.changeSource}
-        onTypeTikhub={keys.typeTikhub}
-        onTypeAuthorization={keys.typeAuthorization}
-        onAdvanced={store.showAdvanced}
-      />
+      <SourceForm form={store} services={services} hideAdvancedButton />
       <ErrorLine store={store} />
       <div class="setup-actions">
         <button
@@ -146,7 +128,7 @@ export function FirstRunSetup({ services, onFinish }: FirstRunSetupProps) {
       <section class="setup-card" data-step={step} ref={card}>
         {step === "welcome" && <Welcome store={store} probing={services.probe.probing.value} />}
         {step === "brain" && <BrainStep store={store} services={services} />}
-        {step === "hands" && <HandsStep store={store} services={services} />}
+        {step === "source" && <SourceStep store={store} services={services} />}
       </section>
     </main>
   );

@@ -1,5 +1,5 @@
 import { useEffect } from "preact/hooks";
-import type { WindowModel } from "../../features/run/window";
+import type { WindowModel } from "../../app/window";
 import { FirstRunSetup } from "../setup/FirstRunSetup";
 import { MainWindow } from "./MainWindow";
 

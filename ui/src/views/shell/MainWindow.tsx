@@ -1,7 +1,7 @@
 import { useEffect } from "preact/hooks";
 import { compareTargets, comparisonSides } from "../../features/compare/targets";
 import { brainLabel, sourceName } from "../../features/run/brain";
-import type { WindowModel } from "../../features/run/window";
+import type { WindowModel } from "../../app/window";
 import type { RunRow } from "../../model/engine";
 import { CompareBar } from "../compare/CompareBar";
 import { ComparisonView } from "../compare/ComparisonView";
@@ -49,14 +49,14 @@ function useEscapeCloses(model: WindowModel): void {
 // Only wires the stores to the views. The elapsed time is handed down as a
 // signal and read by the progress panel and the status bar alone.
 export function MainWindow({ model }: { model: WindowModel }) {
-  const { run, overlays, history, log, ticker } = model;
+  const { run, followUp, session, overlays, history, log, ticker } = model;
   useEscapeCloses(model);
   useHistoryCheckOnFocus(model);
   const settings = model.settings.settings.value;
   const demoMode = model.demoMode();
   const brainReady = model.brain.ready.value;
   const running = run.running.value;
-  const shown = run.shown.value;
+  const shown = session.shown.value;
   const runs = history.runs.value;
   const runKind = run.runBrainKind.value;
   const { compare } = model;
@@ -108,7 +108,7 @@ export function MainWindow({ model }: { model: WindowModel }) {
           <ReportView
             model={shown.report}
             dim={running}
-            answersShown={run.answersShown.value}
+            answersShown={followUp.answersShown.value}
             onOpenVideo={model.services.host.openExternal}
           />
         )}
@@ -126,6 +126,7 @@ export function MainWindow({ model }: { model: WindowModel }) {
         {!shown && !running && (
           <EmptyState
             run={run}
+            onOpenNewest={(row) => void session.openSaved(row)}
             demoMode={demoMode}
             brainReady={brainReady}
             sourceName={sourceName(settings)}
@@ -139,11 +140,11 @@ export function MainWindow({ model }: { model: WindowModel }) {
         idleText={idleStatus(run.statusText.value, demoMode, brainReady)}
         elapsed={ticker.elapsed}
         hasSession={shown !== null}
-        followUpText={run.followUpText.value}
+        followUpText={followUp.text.value}
         logOpen={overlays.logOpen.value}
-        onFollowUpText={(text) => (run.followUpText.value = text)}
-        onFollowUp={() => void run.askFollowUp()}
-        onSave={() => void (comparing ? compare.save() : run.save())}
+        onFollowUpText={(text) => (followUp.text.value = text)}
+        onFollowUp={() => void followUp.ask()}
+        onSave={() => void (comparing ? compare.save() : session.save())}
         onToggleLog={() => (overlays.logOpen.value = !overlays.logOpen.value)}
       />
       {overlays.historyOpen.value && (
@@ -151,7 +152,7 @@ export function MainWindow({ model }: { model: WindowModel }) {
           runs={runs}
           activeId={shown?.id ?? null}
           now={Date.now()}
-          onOpen={(row) => void run.openSaved(row)}
+          onOpen={(row) => void session.openSaved(row)}
           onDelete={(id) => void history.remove(id)}
           onCompare={shown && !running ? openComparison : undefined}
         />

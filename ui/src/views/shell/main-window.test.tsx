@@ -1,10 +1,11 @@
 import { options, render, type VNode } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { comparison } from "../../features/compare/fixtures";
-import { runView } from "../../features/history/fixtures";
-import { createFakeNative, deferred } from "../../features/run/fake-native";
-import { createWindowModel } from "../../features/run/window";
+import { comparison } from "../../testing/compare-fixtures";
+import { runView } from "../../testing/run-fixtures";
+import { createFakeNative } from "../../testing/fake-native";
+import { deferred } from "../../testing/deferred";
+import { createWindowModel } from "../../app/window";
 import { settingsKey, type UiSettings } from "../../features/settings/settings";
 import type { RunView } from "../../model/engine";
 import type { ProgressEvent, WordPack } from "../../model/records";

@@ -1,5 +1,5 @@
 // For tests: comparisons as the native `compare_runs` answers them.
-import type { ComparedRun, ComparisonModel, ThemePair } from "../../model/compare";
+import type { ComparedRun, ComparisonModel, ThemePair } from "../model/compare";
 
 export function comparedRun(id: string, overrides: Partial<ComparedRun> = {}): ComparedRun {
   return {

@@ -1,7 +1,7 @@
 // For tests: runs as the native history answers them.
-import type { ReportModel, RunView } from "../../model/engine";
-import type { WordPack } from "../../model/records";
-import { reportModel } from "../report/fixtures";
+import type { ReportModel, RunView } from "../model/engine";
+import type { WordPack } from "../model/records";
+import { reportModel } from "./report-fixtures";
 
 export function pack(input: string, terms: [string, "zh" | "en" | "ms"][] = [[input, "zh"]]): WordPack {
   return { input, country: "MY", terms: terms.map(([term, lang]) => ({ term, lang, kept: true })) };

@@ -3,7 +3,7 @@
 // and reading the fields as they stand.
 import { createRef, type RefObject } from "preact";
 import { signal, type ReadonlySignal } from "@preact/signals";
-import type { HandsKind, UiSettings } from "../settings/settings";
+import type { SourceKind, UiSettings } from "../settings/settings";
 import type { TypedSourceKeys } from "../source-probe/probe";
 import { failureText } from "../../failure";
 
@@ -39,7 +39,7 @@ export interface SourceKeys {
   markTested(values: SourceKeyValues): void;
   isTested(values: SourceKeyValues): boolean;
   // Null when the source answered; otherwise the line for the user.
-  test(kind: HandsKind, probe: (keys: TypedSourceKeys) => Promise<string | null>): Promise<string | null>;
+  test(kind: SourceKind, probe: (keys: TypedSourceKeys) => Promise<string | null>): Promise<string | null>;
 }
 
 export function createSourceKeys(settings: ReadonlySignal<UiSettings>): SourceKeys {

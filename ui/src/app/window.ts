@@ -1,21 +1,25 @@
 // The main window's stores, made once and tied together: the settings, the
-// log, the history, the data-source probe, the brain readiness, the run
-// controller, the overlays and the elapsed-time ticker.
+// log, the history, the data-source probe, the brain readiness, the run, the
+// session on show and its follow-ups, the comparison, the overlays and the
+// elapsed-time ticker.
 import { computed, effect, untracked } from "@preact/signals";
-import type { Host } from "../../host/host";
-import { createCompareStore } from "../compare/store";
-import { createHistoryStore } from "../history/store";
-import { createLogStore } from "../log/store";
-import { isDemoDataMode, type SettingsStorage } from "../settings/settings";
-import { createSettingsStore } from "../settings/store";
-import { createSourceProbe } from "../source-probe/store";
-import type { WindowServices } from "../window-services";
-import { chooseBrain } from "./brain";
-import { createBrainReadiness } from "./brain-ready";
-import { createOverlays } from "./overlays";
-import { elapsedResetKey } from "./progress";
-import { createRunStore, demoKeyword } from "./store";
-import { createElapsedTicker } from "./ticker";
+import type { Host } from "../host/host";
+import { createCompareStore } from "../features/compare/store";
+import { createHistoryStore } from "../features/history/store";
+import { createLogStore } from "../features/log/store";
+import { isDemoDataMode, type SettingsStorage } from "../features/settings/settings";
+import { createSettingsStore } from "../features/settings/store";
+import { createSourceProbe } from "../features/source-probe/store";
+import type { WindowServices } from "../features/window-services";
+import { chooseBrain } from "../features/run/brain";
+import { createBrainReadiness } from "../features/run/brain-ready";
+import { createOverlays } from "../features/run/overlays";
+import { elapsedResetKey } from "../features/run/progress";
+import { createRunActivity } from "../features/run/activity";
+import { createFollowUpStore } from "../features/run/follow-up";
+import { createShownSession } from "../features/run/shown-session";
+import { createRunStore, demoKeyword } from "../features/run/store";
+import { createElapsedTicker } from "../features/run/ticker";
 
 export interface WindowOptions {
   now?: () => number;
@@ -35,17 +39,29 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
   const brain = createBrainReadiness(host, () => untracked(read));
   const overlays = createOverlays();
   const ticker = createElapsedTicker(options.now);
-  const run = createRunStore({
+  const now = options.now ?? Date.now;
+  const activity = createRunActivity({ host, settings, log, brainReady: brain.ready, now });
+  const session = createShownSession({
     host,
     settings,
     log,
     history,
+    activity,
+    closeHistoryDrawer: () => (overlays.historyOpen.value = false),
+    putInSearch: (view, keepTyped) => run.putInSearch(view, keepTyped),
+  });
+  const run = createRunStore({
+    host,
+    settings,
+    log,
+    activity,
+    session,
     brainReady: brain.ready,
     brainCheckInFlight: brain.inFlight,
     openLogDrawer: () => (overlays.logOpen.value = true),
-    closeHistoryDrawer: () => (overlays.historyOpen.value = false),
-    ...options,
+    wait: options.wait,
   });
+  const followUp = createFollowUpStore({ host, log, history, activity, session });
 
   // The pairing step's brain is the one a run would use; demo data with no
   // brain set up gets the scripted one.
@@ -85,6 +101,8 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
     overlays,
     ticker,
     run,
+    followUp,
+    session,
     compare,
     services,
 
@@ -104,7 +122,7 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
           effect(() => ticker.update(run.running.value, elapsedResetKey(run.progress.value))),
           // A comparison belongs to the run it was opened on.
           effect(() => {
-            const shownId = run.shown.value?.id ?? null;
+            const shownId = session.shown.value?.id ?? null;
             untracked(() => compare.followShown(shownId));
           }),
           // Readiness follows the brain settings, the sheet and the setup.
@@ -124,7 +142,7 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
         disposers.push(() => clearInterval(timer));
         await history.load();
         const newest = history.runs.value[0];
-        if (newest) await run.showNewest(newest);
+        if (newest) await session.showNewest(newest);
       } finally {
         markStarted();
       }

@@ -1,7 +1,7 @@
 // For tests: report models built directly, as the native engine would send
 // them.
-import type { ReportModel, ReportVideo } from "../../model/engine";
-import type { ObstacleItem } from "../../model/records";
+import type { ReportModel, ReportVideo } from "../model/engine";
+import type { ObstacleItem } from "../model/records";
 
 export const sortRule =
   "近 7/28 天相关视频中，按本次数据源能提供的播放/点赞等互动字段从高到低取前 10 条。这是本次样本排序，不是官方全网 Top 10。";

@@ -2,32 +2,17 @@
 // over a host whose native side the test plays.
 import { signal } from "@preact/signals";
 import { vi } from "vitest";
-import type { StartedCommand } from "../../host/bridge";
-import type { ArgsOf, CommandName, ResultOf } from "../../host/commands";
-import type { Host } from "../../host/host";
-import type { CliKind, CliPresence, ModelCatalog, ProbeResult } from "../../model/engine";
-import { createLogStore } from "../log/store";
-import { createSettingsStore } from "../settings/store";
-import type { UiSettings } from "../settings/settings";
-import type { TypedSourceKeys } from "../source-probe/probe";
-import type { HandsKind } from "../settings/settings";
-import type { WindowServices } from "../window-services";
-
-export interface Deferred<T> {
-  promise: Promise<T>;
-  resolve(value: T): void;
-  reject(reason: unknown): void;
-}
-
-export function deferred<T>(): Deferred<T> {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
+import type { StartedCommand } from "../host/bridge";
+import type { ArgsOf, CommandName, ResultOf } from "../host/commands";
+import type { Host } from "../host/host";
+import type { CliKind, CliPresence, ModelCatalog, ProbeResult } from "../model/engine";
+import { createLogStore } from "../features/log/store";
+import { createSettingsStore } from "../features/settings/store";
+import type { UiSettings } from "../features/settings/settings";
+import type { TypedSourceKeys } from "../features/source-probe/probe";
+import type { SourceKind } from "../features/settings/settings";
+import type { WindowServices } from "../features/window-services";
+import { deferred, type Deferred } from "./deferred";
 
 export interface CatalogueRequest {
   args: ArgsOf<"model_catalog">;
@@ -42,7 +27,7 @@ export interface FakeWindow {
   writes: [string, string][];
   presence: Deferred<CliPresence>;
   probeCli: ReturnType<typeof vi.fn<(kind: CliKind) => Promise<string>>>;
-  probeRuns: [HandsKind | undefined, TypedSourceKeys | undefined][];
+  probeRuns: [SourceKind | undefined, TypedSourceKeys | undefined][];
   probeAnswer: { next: string | null };
   probeResult: ReturnType<typeof signal<ProbeResult | null>>;
   catalogue: CatalogueRequest[];

@@ -1,13 +1,13 @@
 // For tests: the real host and bridge over the desktop transport, with the
 // test playing the native side. Each command is answered by a handler (a
 // value, a promise, or a throw for a failure); commands without one wait.
-import { createBridge } from "../../host/bridge";
-import type { CommandName } from "../../host/commands";
-import { DesktopTransport, type DesktopWindow, type NativeReceiver } from "../../host/desktop";
-import { createHost, type Host } from "../../host/host";
-import type { RunView } from "../../model/engine";
-import type { ProgressEvent } from "../../model/records";
-import { rowOf } from "../history/store";
+import { createBridge } from "../host/bridge";
+import type { CommandName } from "../host/commands";
+import { DesktopTransport, type DesktopWindow, type NativeReceiver } from "../host/desktop";
+import { createHost, type Host } from "../host/host";
+import type { RunView } from "../model/engine";
+import type { ProgressEvent } from "../model/records";
+import { rowOf } from "../features/history/store";
 
 export interface SentCommand {
   id: number;
@@ -33,17 +33,7 @@ export interface FakeNative {
   estimate(runId: unknown, videos: number, summary: string): void;
 }
 
-export function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((ok, fail) => {
-    resolve = ok;
-    reject = fail;
-  });
-  return { promise, resolve, reject };
-}
-
-export const mockProbe = {
+export const demoSourceProbe = {
   ok: true,
   sourceId: "mock",
   toolCount: 3,
@@ -104,7 +94,7 @@ export function createFakeNative(): FakeNative {
         return { answer, report };
       },
     ],
-    ["probe_source", () => mockProbe],
+    ["probe_source", () => demoSourceProbe],
     ["ui_ready", () => null],
     ["estimate_run", () => ({ ...fakeEstimate, summary: "模型 1–11 次 · 约 $0.0000；数据 4–18 次 · 约 $0.0000" })],
   ]);

@@ -1,0 +1,71 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { createWindowModel } from "../../app/window";
+import { createFakeNative } from "../../testing/fake-native";
+import { memoryStorage, openWindowWithHistory } from "../../testing/open-window";
+import { runView } from "../../testing/run-fixtures";
+
+describe("saving and saved runs", () => {
+  beforeEach(() => vi.useFakeTimers({ now: 1_700_000_000_000 }));
+  afterEach(() => vi.useRealTimers());
+
+  it("saves the brief under the current market's name; a cancelled dialog changes nothing", async () => {
+    const { native, model, run, lines, session } = await openWindowWithHistory();
+    await session.openSaved(model.history.runs.value[0]!);
+    model.settings.update({ country: "SG" });
+    native.handle("save_markdown", () => null);
+    await session.save();
+    const status = run.statusText.value;
+    native.handle("save_markdown", (args) => `/home/u/${args.name as string}`);
+    await session.save();
+    expect(native.calls("save_markdown").map((call) => call.args)).toEqual([
+      { name: "Zindra-SG-词new.md", contents: "# new" },
+      { name: "Zindra-SG-词new.md", contents: "# new" },
+    ]);
+    expect(status).toBe("本地历史 · 追问不重新搜");
+    expect(run.statusText.value).toBe("已保存");
+    expect(lines().slice(-1)[0]).toBe("已保存 /home/u/Zindra-SG-词new.md");
+  });
+
+  it("opens a saved run with its market, pack and keyword, and closes the drawer", async () => {
+    const { native, model, run, session } = await openWindowWithHistory();
+    model.overlays.historyOpen.value = true;
+    await session.openSaved(model.history.runs.value[1]!);
+    expect(native.calls("open_run").map((call) => call.args)).toEqual([{ id: "old" }]);
+    expect(session.shown.value?.report.verdict).toBe("old");
+    expect(model.settings.settings.value.country).toBe("SG");
+    expect(run.query.value).toBe("风扇");
+    expect(run.wordPack.value?.input).toBe("风扇");
+    expect(model.overlays.historyOpen.value).toBe(false);
+    native.record(runView("demo", { demo: true }));
+    await model.history.load();
+    await session.openSaved(model.history.runs.value[0]!);
+    expect(run.statusText.value).toBe("本地历史 · 演示数据 · 追问不重新搜");
+  });
+
+  it("keeps the drawer open and the run on show when a run has gone meanwhile", async () => {
+    const { native, model, errors, session } = await openWindowWithHistory();
+    await session.openSaved(model.history.runs.value[1]!);
+    model.overlays.historyOpen.value = true;
+    const gone = model.history.runs.value[0]!;
+    native.history.splice(0, 1);
+    await session.openSaved(gone);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(session.shown.value?.id).toBe("old");
+    expect(model.overlays.historyOpen.value).toBe(true);
+    expect(errors()).toEqual(["本地历史里没有这场研究了（可能已删掉，或被挤出最近 30 场）。"]);
+    expect(model.history.runs.value.map((row) => row.id)).toEqual(["old"]);
+  });
+
+  it("opens on the newest stored run at start-up", async () => {
+    const native = createFakeNative();
+    native.record(runView("a"));
+    native.record(runView("b", { keyword: "风扇", country: "SG" }));
+    const model = createWindowModel(native.host, memoryStorage({}));
+    await model.start();
+    expect(model.session.shown.value?.id).toBe("b");
+    expect(model.run.query.value).toBe("风扇");
+    expect(model.run.statusText.value).toBe("本地历史 · 追问不重新搜");
+    expect(model.settings.settings.value.country).toBe("SG");
+    model.dispose();
+  });
+});
