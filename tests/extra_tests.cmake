@@ -76,3 +76,15 @@ set_tests_properties(two_doors_e2e PROPERTIES TIMEOUT 300 ENVIRONMENT "ZINDRA_BI
 # comparison checked against `compare_runs` in a wide and a narrow window.
 add_test(NAME compare_e2e COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/run_browser_e2e.sh compare.mjs)
 set_tests_properties(compare_e2e PROPERTIES TIMEOUT 300 ENVIRONMENT "ZINDRA_BIN=$<TARGET_FILE:zindra>")
+
+# The layering check run on small trees that break it: an outward include in
+# either spelling (and an inward one it must let through), and a folder the
+# layers table does not know. Each must fail the build naming exactly the
+# lines in its .expected file.
+foreach(fixture outward unlisted)
+  add_test(NAME layering_refuses_${fixture}
+    COMMAND ${CMAKE_COMMAND} -DCHECK=${CMAKE_CURRENT_SOURCE_DIR}/tools/check_layers.cmake
+            -DFIXTURE=${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/layering/${fixture}
+            -DSTAMP=${CMAKE_CURRENT_BINARY_DIR}/layering_${fixture}.checked
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/check_layers_refuses.cmake)
+endforeach()

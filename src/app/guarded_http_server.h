@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 namespace zindra {
 
@@ -59,6 +60,16 @@ class GuardedHttpServer : public httplib::Server {
     std::map<std::uint64_t, socket_t> sockets_;
   };
 
+  // The connection loop below replaces the library's own: it overrides
+  // process_and_close_socket, calls process_request, reads svr_sock_ and the
+  // keep-alive members, and Connection implements httplib::Stream. None of
+  // that is the library's public interface, and later releases change
+  // process_request's parameters and Stream's members. On another release,
+  // compare those with its Server::process_and_close_socket and carry its
+  // changes into this loop, then raise the version here and in
+  // CMakeLists.txt (ZINDRA_HTTPLIB_VERSION).
+  static_assert(std::string_view(CPPHTTPLIB_VERSION) == "0.11.4",
+                "GuardedHttpServer is written against cpp-httplib 0.11.4's internals");
   bool process_and_close_socket(socket_t sock) override;
 
   Limits limits_;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/cli_errors.h"
-#include "bridge/stored_keys.h"
+#include "assembly/stored_keys.h"
 #include "core/text.h"
 #include "host/secret_fallback_file.h"
 #include "host/secret_store.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/terminal_text.h"
+#include "assembly/stored_keys.h"
 #include "brains/model_catalog.h"
-#include "bridge/stored_keys.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "host/curl_http_client.h"

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
+#include "assembly/run_pricing.h"
 #include "bridge/arguments.h"
-#include "bridge/run_pricing.h"
 #include "core/errors.h"
 #include "host/curl_http_client.h"
 

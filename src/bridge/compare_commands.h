@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "bridge/engine_parts.h"
+#include "assembly/engine_parts.h"
 #include "bridge/run_history.h"
 #include "core/http.h"
 #include "core/json.h"

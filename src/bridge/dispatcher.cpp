@@ -1,6 +1,6 @@
 #include "bridge/dispatcher.h"
 
-#include "bridge/stored_keys.h"
+#include "assembly/stored_keys.h"
 #include "core/text.h"
 
 namespace zindra {

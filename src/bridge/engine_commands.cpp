@@ -1,9 +1,9 @@
 #include "bridge/engine_commands.h"
 
+#include "assembly/engine_parts.h"
+#include "assembly/run_pricing.h"
+#include "assembly/stored_keys.h"
 #include "bridge/arguments.h"
-#include "bridge/engine_parts.h"
-#include "bridge/run_pricing.h"
-#include "bridge/stored_keys.h"
 #include "brains/model_catalog.h"
 #include "core/country.h"
 #include "core/errors.h"

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "bridge/stored_keys.h"
+#include "assembly/stored_keys.h"
 #include "core/errors.h"
 #include "core/helpers.h"
 #include "history/session_secrets.h"

@@ -7,9 +7,9 @@
 #include <future>
 #include <thread>
 
+#include "assembly/host_cli_brain.h"
 #include "brains/brain_factory.h"
 #include "brains/openrouter_brain.h"
-#include "bridge/host_cli_brain.h"
 #include "core/cancel.h"
 #include "core/errors.h"
 #include "core/text.h"

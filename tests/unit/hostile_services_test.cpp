@@ -7,9 +7,9 @@
 #include <chrono>
 #include <functional>
 
+#include "assembly/engine_parts.h"
 #include "brains/openrouter_brain.h"
 #include "bridge/command_table.h"
-#include "bridge/engine_parts.h"
 #include "core/errors.h"
 #include "host/curl_http_client.h"
 #include "host/http_fetch.h"

@@ -8,7 +8,7 @@
 #include <iostream>
 #include <mutex>
 
-#include "bridge/engine_parts.h"
+#include "assembly/engine_parts.h"
 #include "core/cancel.h"
 #include "host/curl_http_client.h"
 #include "research/coverage.h"

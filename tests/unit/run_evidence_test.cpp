@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
+#include "assembly/run_pricing.h"
 #include "brains/demo_brain.h"
 #include "brains/openrouter_brain.h"
-#include "bridge/run_pricing.h"
 #include "host/curl_http_client.h"
 #include "report/report_model.h"
 #include "research/run.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "bridge/engine_parts.h"
+#include "assembly/engine_parts.h"
 #include "core/http.h"
 #include "core/records.h"
 #include "research/run_cost.h"

@@ -1,9 +1,9 @@
-#include "bridge/engine_parts.h"
+#include "assembly/engine_parts.h"
 
-#include "bridge/run_pricing.h"
+#include "assembly/run_pricing.h"
 
-#include "bridge/host_cli_brain.h"
-#include "bridge/stored_keys.h"
+#include "assembly/host_cli_brain.h"
+#include "assembly/stored_keys.h"
 #include "core/errors.h"
 #include "core/secret_redaction.h"
 #include "history/session_secrets.h"

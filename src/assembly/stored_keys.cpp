@@ -1,4 +1,4 @@
-#include "bridge/stored_keys.h"
+#include "assembly/stored_keys.h"
 
 #include <cstdlib>
 

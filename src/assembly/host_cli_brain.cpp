@@ -1,4 +1,4 @@
-#include "bridge/host_cli_brain.h"
+#include "assembly/host_cli_brain.h"
 
 #include "core/errors.h"
 #include "core/text.h"

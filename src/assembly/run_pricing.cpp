@@ -1,8 +1,8 @@
-#include "bridge/run_pricing.h"
+#include "assembly/run_pricing.h"
 
+#include "assembly/stored_keys.h"
 #include "brains/model_catalog.h"
 #include "brains/openrouter_brain.h"
-#include "bridge/stored_keys.h"
 #include "core/text.h"
 
 namespace zindra {

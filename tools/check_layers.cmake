@@ -1,0 +1,50 @@
+# Fails when a file in a layer of src/ includes a layer its row in
+# tools/layers.cmake does not name, or when src/ holds a folder with no row.
+# Linking alone cannot catch this: every target includes from src/.
+#
+#   cmake -DSOURCE_DIR=<the src folder> [-DSTAMP=<file touched on success>] -P check_layers.cmake
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
+
+if(NOT IS_DIRECTORY "${SOURCE_DIR}")
+  message(FATAL_ERROR "check_layers: SOURCE_DIR '${SOURCE_DIR}' is not a folder")
+endif()
+get_filename_component(SOURCE_DIR ${SOURCE_DIR} ABSOLUTE)
+
+set(failures "")
+file(GLOB entries RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
+foreach(entry IN LISTS entries)
+  if(IS_DIRECTORY ${SOURCE_DIR}/${entry} AND NOT entry IN_LIST ZINDRA_LAYERS)
+    string(APPEND failures "\n  ${entry}/: a folder with no row in tools/layers.cmake")
+  endif()
+endforeach()
+
+foreach(layer IN LISTS ZINDRA_LAYERS)
+  set(allowed ${ZINDRA_LAYER_USES_${layer}})
+  file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${layer}/*)
+  list(SORT files)
+  foreach(file IN LISTS files)
+    file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][A-Za-z0-9_]+/")
+    foreach(line IN LISTS includes)
+      string(REGEX MATCH "[\"<](([A-Za-z0-9_]+)/[^\">]*)" match "${line}")
+      set(included ${CMAKE_MATCH_1})
+      set(used ${CMAKE_MATCH_2})
+      if(used STREQUAL layer OR NOT used IN_LIST ZINDRA_LAYERS OR used IN_LIST allowed)
+        continue()
+      endif()
+      if(allowed)
+        string(REPLACE ";" ", " allowedText "${allowed}")
+      else()
+        set(allowedText "no other layer")
+      endif()
+      string(APPEND failures "\n  ${file}: #include \"${included}\": ${layer} may include ${allowedText}, not ${used}")
+    endforeach()
+  endforeach()
+endforeach()
+
+if(failures)
+  message(FATAL_ERROR "Includes against the layering (tools/layers.cmake):${failures}")
+endif()
+if(STAMP)
+  file(TOUCH ${STAMP})
+endif()
