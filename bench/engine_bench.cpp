@@ -50,7 +50,10 @@ ResearchSession syntheticSession(int videoCount, int commentsPerVideo) {
                                        .likeCount = static_cast<double>(500 - c % 500)});
     }
     session.commentsByVideo.emplace_back(video.id, std::move(comments));
-    CommentDigest digest{.videoId = video.id, .captionLanguage = languages[v % 4], .hook = video.title};
+    CommentDigest digest;
+    digest.videoId = video.id;
+    digest.captionLanguage = languages[v % 4];
+    digest.hook = video.title;
     for (int t = 0; t < 5; ++t) {
       digest.commentThemes.push_back(CommentTheme{.theme = themes[(v + t) % 8], .count = 8, .quote = "Shopee cheaper sia"});
     }
