@@ -25,6 +25,19 @@ if (!(rounds > 0) || archives.length === 0) {
   process.exit(2);
 }
 
+// `promise`, or a failure saying what `describe()` answers once `ms` have passed.
+async function within(promise, ms, describe) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(async () => reject(new Error(await describe())), ms);
+  });
+  try {
+    return await Promise.race([promise, late]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
 async function openDrawer(page) {
   if ((await page.getByTestId("history-drawer").count()) === 0) await page.getByTestId("history-toggle").click();
   await page.getByTestId("history-item").first().waitFor();
@@ -73,7 +86,10 @@ async function recordings(page) {
     );
     await page.getByTestId("keyword").fill(keyword);
     await page.getByTestId("keyword").press("Enter");
-    const painted = await rowPainted;
+    const painted = await within(rowPainted, 120000, async () => {
+      const status = await page.getByTestId("status-text").innerText();
+      return `the research of ${keyword} put no row in the drawer in 120 s (status: ${status})`;
+    });
     const answer = (await marksOf(page, "run_research")).at(-1);
     // The native list the store reads after putting the row up itself.
     await page.waitForFunction(

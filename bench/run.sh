@@ -43,7 +43,9 @@ node bench/archive_gen.mjs "$dir/archive-500.json" 30 500
 # The history's native side: a run recorded into a full history, the
 # drawer's rows, a run opened. Under a throw-away keyring, so that the
 # stored keys each record looks up are real secret-store look-ups.
-tests/scripts/with_keyring.sh "$dir/history_bench" $archives \
+# One run of 200 videos × 500 comments is only opened.
+ZINDRA_BIN="$dir/zindra" node bench/large_session.mjs "$dir/large-session.json"
+tests/scripts/with_keyring.sh "$dir/history_bench" $archives "$dir/large-session.json" \
   --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 # Browser mode with those histories: start-up against an empty history (and
