@@ -3,7 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include "brains/demo_brain.h"
+#include "report/compare_model.h"
 #include "report/report_model.h"
+#include "research/quote_check.h"
 #include "research/run.h"
 #include "sources/mock_source.h"
 
@@ -80,5 +82,38 @@ static void BM_ReportModelLargeSession(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReportModelLargeSession)->Unit(benchmark::kMillisecond);
+
+// Two stored runs of 200 videos × 500 comments side by side: the later one
+// in the other market, with half its videos shared, every play count moved
+// and one obstacle reworded, so pairs, one-sided themes and shared videos all
+// occur. Recorded runs carry the check of their brief's quotes, which the
+// comparison takes; `checked` false times sessions from before it was kept,
+// whose obstacle quotes are looked up in every comment.
+std::pair<ResearchSession, ResearchSession> comparedSessions(bool checked) {
+  std::pair<ResearchSession, ResearchSession> runs{syntheticSession(200, 500), syntheticSession(200, 500)};
+  auto& [a, b] = runs;
+  b.id = "research_bench_b";
+  b.country = "SG";
+  for (std::size_t v = 0; v < b.videos.size(); v += 2) b.videos[v].id += "_sg";
+  for (VideoRecord& video : b.videos) video.playCount = video.playCount * 1.3 + 1000;
+  a.brief.obstacles = {ObstacleItem{"东马运费", 8, 10, 120, "Postage to Sabah berapa?"},
+                       ObstacleItem{"Shopee 比价", 6, 10, 64, "Shopee cheaper sia"}};
+  b.brief.obstacles = {ObstacleItem{"东马运费", 5, 10, 90, "Postage to Sabah berapa?"},
+                       ObstacleItem{"正品保证", 4, 10, 30, "Ori ke ni?"}};
+  for (ResearchSession* session : {&a, &b}) {
+    session->brief.hasStructuredMembers = true;
+    if (checked) session->quoteCheck = toJson(checkBriefQuotes(*session));
+  }
+  return runs;
+}
+
+static void BM_CompareRunsLargeSessions(benchmark::State& state) {
+  const auto [a, b] = comparedSessions(state.range(0) == 1);
+  for (auto _ : state) {
+    ComparisonModel model = compareRuns(RunToCompare{a, 1796810400000}, RunToCompare{b, 1797415200000});
+    benchmark::DoNotOptimize(model);
+  }
+}
+BENCHMARK(BM_CompareRunsLargeSessions)->Arg(1)->Arg(0)->ArgName("checked")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

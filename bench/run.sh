@@ -28,9 +28,15 @@ tests/scripts/with_mcp_server.sh bash -c '
     time build/release/zindra research 空气炸锅 --source custom --mcp-url "$ZINDRA_TEST_MCP_URL" >/dev/null 2>&1
   done'
 
-# Peak memory against answers that never stop (100 MB bodies, an endless
-# event stream): the 32 MB body limit keeps the process near it.
+# Peak memory against answers and tools that never stop (100 MB bodies and
+# model answers, an endless event stream, a tool printing 300 MB), in the
+# terminal and in the browser mode: the 32 MB limits keep the process near them.
 "$dir/hostile_bench" build/release/zindra
+
+# A whole live research against services as slow as real ones (300 ms per
+# source answer, 3 s per model answer): one call at a time against four and
+# eight in flight, wall time, peak memory and the sessions compared.
+"$dir/parallel_run_bench" build/release/zindra 1 4 8
 
 # The browser mode's page while 64 clients drip their request heads.
 "$dir/serve_drippers" build/release/zindra 50
@@ -67,3 +73,7 @@ rm -f "$dir/stripped"
 # A stored run's report from `open_run` to its paint in headless chromium:
 # the demo session and 200 videos × 500 comments.
 ZINDRA_BIN="$dir/zindra" node bench/report_paint.mjs 5
+
+# The comparison from the native answer to its paint: two demo runs, and two
+# runs of 200 videos × 500 comments.
+ZINDRA_BIN="$dir/zindra" node bench/compare_paint.mjs 5

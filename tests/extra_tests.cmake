@@ -63,7 +63,16 @@ set_tests_properties(report_e2e PROPERTIES TIMEOUT 300 ENVIRONMENT "ZINDRA_BIN=$
 # packages.
 add_test(NAME ui_unit COMMAND npm --prefix ${CMAKE_CURRENT_SOURCE_DIR}/ui test --silent)
 set_tests_properties(ui_unit PROPERTIES TIMEOUT 300)
+# The window's controls as a seller presses them: stops during the
+# countdown, a source that never answers, a follow-up, a resumed demo run,
+# a keyword beyond the bound and a long one in a 700-pixel window.
+add_test(NAME controls_e2e COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/run_browser_e2e.sh controls.mjs)
+set_tests_properties(controls_e2e PROPERTIES TIMEOUT 400 ENVIRONMENT "ZINDRA_BIN=$<TARGET_FILE:zindra>")
 # Two servers on one data folder, each in its own page: neither loses the
 # other's runs, and each drawer follows the other's changes.
 add_test(NAME two_doors_e2e COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/run_browser_e2e.sh two_doors.mjs)
 set_tests_properties(two_doors_e2e PROPERTIES TIMEOUT 300 ENVIRONMENT "ZINDRA_BIN=$<TARGET_FILE:zindra>")
+# Malaysia beside Singapore: two demo runs compared from the report, the
+# comparison checked against `compare_runs` in a wide and a narrow window.
+add_test(NAME compare_e2e COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/scripts/run_browser_e2e.sh compare.mjs)
+set_tests_properties(compare_e2e PROPERTIES TIMEOUT 300 ENVIRONMENT "ZINDRA_BIN=$<TARGET_FILE:zindra>")

@@ -8,7 +8,8 @@
 #include <system_error>
 #include <vector>
 
-extern char** environ;
+#include "host/child_process.h"
+#include "host/key_variables.h"
 
 namespace zindra {
 
@@ -37,6 +38,13 @@ pid_t startBrowser(const std::string& url) {
   std::string program = "xdg-open";
   std::string argument = url;
   char* argv[] = {program.data(), argument.data(), nullptr};
+  // The keys handed to this process for scripts are no business of the
+  // browser, nor of anything the desktop starts through it.
+  std::vector<std::string> environment =
+      environmentWithout(std::vector<std::string>(keyVariables.begin(), keyVariables.end()));
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   pid_t pid = -1;
   int result = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (result == 0) result = posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
@@ -46,7 +54,7 @@ pid_t startBrowser(const std::string& url) {
   if (result == 0) result = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   if (result == 0) result = posix_spawnattr_setsigmask(&attributes, &none);
   if (result == 0) result = posix_spawnattr_setsigdefault(&attributes, &defaults);
-  if (result == 0) result = posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv, environ);
+  if (result == 0) result = posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv, envp.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   check(result, "xdg-open");

@@ -5,18 +5,22 @@
 #include <iostream>
 #include <utility>
 
+#include "app/cli_errors.h"
 #include "app/cmd_command.h"
+#include "app/compare_command.h"
 #include "app/gtk/desktop_launcher.h"
 #include "app/keys_command.h"
 #include "app/models_command.h"
 #include "app/research_command.h"
 #include "app/serve_command.h"
+#include "core/text.h"
 
 namespace zindra {
 
 int runCli(int argc, char** argv) {
   CLI::App app{"Zindra: TikTok Shop research for Malaysia and Singapore sellers"};
   app.set_version_flag("--version", "zindra 0.1.0");
+  useChineseParseErrors(app);
   // No sub-command opens the desktop window.
   app.require_subcommand(0, 1);
   DesktopOptions desktop;
@@ -27,6 +31,8 @@ int runCli(int argc, char** argv) {
   CLI::App* researchCommand = addResearchCommand(app, research);
   CmdCommandOptions cmd;
   CLI::App* cmdCommand = addCmdCommand(app, cmd);
+  CompareCommandOptions compare;
+  CLI::App* compareCommand = addCompareCommand(app, compare);
   KeysCommandOptions keys;
   auto [keysSet, keysStatus] = addKeysCommand(app, keys);
   ModelsCommandOptions models;
@@ -40,7 +46,7 @@ int runCli(int argc, char** argv) {
   };
   // CLI11 would only say that a command is required; name the stray word.
   if (argc > 1 && argv[1][0] != '-' && !isCommand(argv[1])) {
-    std::cerr << "zindra: unknown command \"" << argv[1] << "\"\nRun with --help for more information.\n";
+    std::cerr << "zindra：没有命令" << quotedInput(argv[1]) << "。\n用 --help 查看用法。\n";
     return 2;
   }
   try {
@@ -51,6 +57,7 @@ int runCli(int argc, char** argv) {
   }
   if (researchCommand->parsed()) return runResearchCommand(research);
   if (cmdCommand->parsed()) return runCmdCommand(cmd);
+  if (compareCommand->parsed()) return runCompareCommand(compare);
   if (keysSet->parsed()) return runKeysSet(keys);
   if (keysStatus->parsed()) return runKeysStatus();
   if (modelsCommand->parsed()) return runModelsCommand(models);

@@ -19,24 +19,13 @@ CLI::App* addCmdCommand(CLI::App& app, CmdCommandOptions& options) {
 }
 
 int runCmdCommand(const CmdCommandOptions& options) {
-  Json args;
-  try {
-    args = parseJson(options.argsJson);
-  } catch (const std::exception&) {
-    std::cerr << forOutput(STDERR_FILENO, "invalid arguments for command " + options.name + ": not JSON") << "\n";
-    return 1;
-  }
-  if (!args.is_object()) {
-    std::cerr << "invalid arguments for command " << options.name << ": not a JSON object\n";
-    return 1;
-  }
   // Every command a script may want, the engine's included; a run's
   // progress events have nowhere to go here and are dropped.
   Dispatcher dispatcher(commandTable(FrontDoor{
       .writesFiles = true,
       .engineEvents = EventSink([](const std::string&, const Json&) {}),
   }));
-  CommandOutcome outcome = dispatcher.call(options.name, args);
+  CommandOutcome outcome = dispatcher.callWithArgumentText(options.name, options.argsJson);
   // The error's code is for forms; a script reads the exit status.
   if (auto* error = std::get_if<CommandError>(&outcome)) {
     std::cerr << forOutput(STDERR_FILENO, error->text) << "\n";

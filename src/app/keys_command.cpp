@@ -8,8 +8,10 @@
 #include <iostream>
 #include <vector>
 
+#include "app/cli_errors.h"
 #include "bridge/stored_keys.h"
 #include "core/text.h"
+#include "host/secret_fallback_file.h"
 #include "host/secret_store.h"
 
 namespace zindra {
@@ -42,7 +44,7 @@ std::pair<CLI::App*, CLI::App*> addKeysCommand(CLI::App& app, KeysCommandOptions
   std::vector<std::string> names;
   for (const auto& slot : keySlots()) names.push_back(slot.name);
   CLI::App* set = keys->add_subcommand("set", "Read a key from stdin and store it (empty deletes it)");
-  set->add_option("name", options.name, "openrouter, tikhub or custom-auth")->required()->check(CLI::IsMember(names));
+  set->add_option("name", options.name, "openrouter, tikhub or custom-auth")->required()->check(oneOf(names, "Key 的名字"));
   CLI::App* status = keys->add_subcommand("status", "Show which keys are stored (never their values)");
   return {set, status};
 }
@@ -57,7 +59,7 @@ int runKeysSet(const KeysCommandOptions& options) {
   // The forms of the app store keys trimmed; so does the terminal.
   std::string value = trimWhite(readHiddenLine());
   try {
-    setSecret(slot->secret, value);
+    if (std::optional<std::string> notice = setSecret(slot->secret, value)) std::cerr << *notice << "\n";
   } catch (const std::exception& e) {
     std::cerr << "zindra keys: " << e.what() << "\n";
     return 1;
@@ -67,6 +69,9 @@ int runKeysSet(const KeysCommandOptions& options) {
 }
 
 int runKeysStatus() {
+  if (readSecretFallback().damaged) {
+    std::cerr << secretFallbackPath().string() << " 读不懂，里面的 Key 没有读到；下次保存 Key 时会把它原样挪开。\n";
+  }
   for (const auto& slot : keySlots()) {
     bool stored = getSecret(slot.secret).has_value();
     const char* overriding = std::getenv(slot.envName);

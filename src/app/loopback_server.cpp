@@ -46,11 +46,6 @@ RequestFacts factsOf(const httplib::Request& request) {
   return facts;
 }
 
-std::string argumentsRefusal(const std::string& name, const char* problem) {
-  CommandError refusal{"invalid arguments for command " + name + ": " + problem, "bad_arguments"};
-  return compactJson(replyEnvelope(refusal));
-}
-
 }  // namespace
 
 struct LoopbackServer::State {
@@ -132,19 +127,6 @@ void LoopbackServer::State::route() {
 
 void LoopbackServer::State::serveCommand(const httplib::Request& request, httplib::Response& response) {
   std::string name = request.matches[1];
-  Json args = Json::object();
-  if (!request.body.empty()) {
-    try {
-      args = parseJson(request.body);
-    } catch (const std::exception&) {
-      response.set_content(argumentsRefusal(name, "not JSON"), jsonReply);
-      return;
-    }
-  }
-  if (!args.is_object()) {
-    response.set_content(argumentsRefusal(name, "not a JSON object"), jsonReply);
-    return;
-  }
   // Counted before the check, so that stop() either sees this command or
   // this command sees stop().
   ++commandsRunning;
@@ -154,7 +136,7 @@ void LoopbackServer::State::serveCommand(const httplib::Request& request, httpli
     response.set_content("Zindra 正在退出。", plainText);
     return;
   }
-  CommandOutcome outcome = dispatcher->call(name, args);
+  CommandOutcome outcome = dispatcher->callWithArgumentText(name, request.body);
   --commandsRunning;
   response.set_content(compactJson(replyEnvelope(outcome)), jsonReply);
 }

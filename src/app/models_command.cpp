@@ -1,6 +1,7 @@
 #include "app/models_command.h"
 
 #include <CLI/CLI.hpp>
+#include <unistd.h>
 
 #include <iostream>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/terminal_text.h"
 #include "brains/model_catalog.h"
 #include "bridge/stored_keys.h"
 #include "core/errors.h"
@@ -18,59 +20,34 @@ namespace zindra {
 
 namespace {
 
-// Model names and ids come from the gateway: control characters in them
-// must not reach the terminal, where they could move the cursor or worse.
-std::string terminalSafe(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    auto byte = static_cast<unsigned char>(text[i]);
-    bool c1 = byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
-              static_cast<unsigned char>(text[i + 1]) >= 0x80;
-    if (byte < 0x20 || byte == 0x7F || c1) {
-      out += "\xEF\xBF\xBD";
-      if (c1) ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-void printGroups(const std::vector<ModelGroup>& groups, const std::string& defaultId) {
+// Model names and ids come from the gateway: on a terminal, what they hold
+// must not act on it, as for everything `zindra research` prints.
+std::string groupsText(const std::vector<ModelGroup>& groups, const std::string& defaultId) {
+  std::string text;
   bool first = true;
   for (const auto& group : groups) {
-    if (!first) std::cout << "\n";
+    if (!first) text += "\n";
     first = false;
-    std::cout << terminalSafe(group.label) << "\n";
+    text += group.label + "\n";
     for (const auto& model : group.models) {
-      std::cout << (model.id == defaultId ? "  * " : "    ") << terminalSafe(model.id) << "  "
-                << terminalSafe(model.label) << "\n";
+      text += (model.id == defaultId ? "  * " : "    ") + model.id + "  " + model.label + "\n";
     }
   }
-  std::cout << "\n* 默认模型：" << terminalSafe(defaultId) << "\n";
+  return text + "\n* 默认模型：" + defaultId + "\n";
 }
 
 void printModels(const std::vector<ModelEntry>& models, bool json) {
   std::string defaultId = pickDefaultModel(models, "");
-  if (json) {
-    std::cout << prettyJson(pickerJson(models, defaultId)) << "\n";
-  } else {
-    printGroups(groupModels(models), defaultId);
-  }
+  const std::string text =
+      json ? prettyJson(pickerJson(models, defaultId)) + "\n" : groupsText(groupModels(models), defaultId);
+  std::cout << forOutput(STDOUT_FILENO, text);
   std::cout.flush();
 }
 
-// The error line: a gateway that echoes the request back must not get the
-// key printed.
-void reportFailure(const std::string& key) {
-  std::string line = userMessage(std::current_exception());
-  if (key.size() >= 4) {
-    for (auto at = line.find(key); at != std::string::npos; at = line.find(key, at)) {
-      line.replace(at, key.size(), "***");
-    }
-  }
-  std::cerr << terminalSafe(line) << "\n";
+// The error line: a gateway that echoes the request back must not get a key
+// printed, nor its text act on the terminal.
+void reportFailure() {
+  std::cerr << forOutput(STDERR_FILENO, redactStoredKeys(userMessage(std::current_exception()))) << "\n";
 }
 
 // The live catalogue, or nullopt after telling why not.
@@ -80,12 +57,12 @@ std::optional<std::vector<ModelEntry>> fetchLiveModels() {
   try {
     return fetchModelCatalog(key, http, "", nullptr);
   } catch (const ZindraError& e) {
-    reportFailure(key);
+    reportFailure();
     if (e.code() == "brain_missing") {
       std::cerr << "先保存 Key：zindra keys set openrouter（从标准输入读入），或设置环境变量 ZINDRA_OPENROUTER_KEY。\n";
     }
   } catch (...) {
-    reportFailure(key);
+    reportFailure();
   }
   return std::nullopt;
 }

@@ -9,12 +9,14 @@
 #include <memory>
 #include <unistd.h>
 
+#include "app/cli_errors.h"
 #include "app/interrupts.h"
 #include "app/run_evidence.h"
 #include "app/terminal_progress.h"
 #include "app/terminal_text.h"
 #include "bridge/engine_parts.h"
 #include "bridge/run_pricing.h"
+#include "bridge/stored_keys.h"
 #include "core/country.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -22,39 +24,33 @@
 #include "host/curl_http_client.h"
 #include "host/file_store_error.h"
 #include "research/run.h"
+#include "research/word_pack.h"
+#include "sources/open_source.h"
 
 namespace zindra {
 
 namespace {
 
-const std::vector<std::string> knownBrains = {"demo", "openrouter", "claude", "codex", "grok"};
-const std::vector<std::string> knownSources = {"mock", "tikhub", "custom"};
+// A check that refuses as the bridge refuses, so the two front doors read
+// alike.
+CLI::Validator refusingAs(void (*check)(std::string_view), const char* description) {
+  return CLI::Validator(
+      [check](std::string& value) -> std::string {
+        try {
+          check(value);
+          return {};
+        } catch (const ZindraError& error) {
+          return error.message();
+        }
+      },
+      description);
+}
 
-// The same refusal as the bridge's, so the two front doors read alike.
-const CLI::Validator marketCode(
-    [](std::string& value) -> std::string {
-      try {
-        countryOrRefuse(value);
-        return {};
-      } catch (const ZindraError& error) {
-        return error.message();
-      }
-    },
-    "MY|SG");
+const CLI::Validator marketCode = refusingAs([](std::string_view code) { countryOrRefuse(code); }, "MY|SG");
+const CLI::Validator sourceKind = refusingAs([](std::string_view kind) { sourceKindOf(kind); }, "mock|tikhub|custom");
 
-// The terminal names a tool directly; the engine knows it as a CLI brain.
 BrainSetting brainSettingOf(const ResearchCommandOptions& options) {
-  BrainSetting setting;
-  if (options.brain == "demo") {
-    setting.kind = BrainKind::demo;
-  } else if (options.brain == "openrouter") {
-    setting.kind = BrainKind::openrouter;
-    setting.model = options.model;
-  } else {
-    setting.kind = BrainKind::cli;
-    setting.cli = options.brain;
-  }
-  return setting;
+  return terminalBrainSetting(options.brain, options.model);
 }
 
 // Empty, or why the brief could not be written. A folder that is not there
@@ -63,7 +59,9 @@ BrainSetting brainSettingOf(const ResearchCommandOptions& options) {
 std::string writeBrief(const std::string& path, const std::string& markdown) {
   std::filesystem::path folder = std::filesystem::path(path).parent_path();
   std::error_code error;
-  if (!folder.empty() && !std::filesystem::is_directory(folder, error)) return "没有文件夹 " + folder.string();
+  if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+    return "没法写入 " + path + "（没有文件夹 " + folder.string() + "）";
+  }
   try {
     writeFileAtomically(path, markdown);
   } catch (const FileStoreError& failure) {
@@ -74,6 +72,26 @@ std::string writeBrief(const std::string& path, const std::string& markdown) {
 
 }  // namespace
 
+const std::vector<std::string>& terminalBrainNames() {
+  static const std::vector<std::string> names = {"demo", "openrouter", "claude", "codex", "grok"};
+  return names;
+}
+
+// The terminal names a tool directly; the engine knows it as a CLI brain.
+BrainSetting terminalBrainSetting(const std::string& brain, const std::string& model) {
+  BrainSetting setting;
+  if (brain == "demo") {
+    setting.kind = BrainKind::demo;
+  } else if (brain == "openrouter") {
+    setting.kind = BrainKind::openrouter;
+    setting.model = model;
+  } else {
+    setting.kind = BrainKind::cli;
+    setting.cli = brain;
+  }
+  return setting;
+}
+
 CLI::App* addResearchCommand(CLI::App& app, ResearchCommandOptions& options) {
   CLI::App* research = app.add_subcommand("research", "Run one research in the terminal and print the brief");
   research->add_option("keyword", options.keyword, "Chinese product or selling-point word, e.g. 空气炸锅")->required();
@@ -82,25 +100,41 @@ CLI::App* addResearchCommand(CLI::App& app, ResearchCommandOptions& options) {
       ->capture_default_str();
   research->add_option("--brain", options.brain,
                        "Language model: demo, openrouter, or a local tool: claude, codex, grok")
-      ->check(CLI::IsMember(knownBrains))
+      ->check(oneOf(terminalBrainNames(), "脑子"))
       ->capture_default_str();
   research->add_option("--model", options.model, "OpenRouter model id (default ~openai/gpt-mini-latest)");
   research->add_option("--source", options.source,
                        "Data source: mock (built-in demo data), tikhub, or custom (an MCP server, see --mcp-url)")
-      ->check(CLI::IsMember(knownSources))
+      ->check(sourceKind)
       ->capture_default_str();
   research->add_option("--mcp-url", options.mcpUrl, "The custom MCP server's endpoint address");
   research->add_flag("--json", options.json, "Print the whole research session as JSON instead of the brief");
   research->add_option("--out", options.outFile, "Also write the brief's Markdown to this file");
   research->add_flag("--estimate", options.estimate,
                      "Print the calls, tokens and cost a run would take, and run nothing");
+  research->add_option("--parallel", options.parallel,
+                       "Calls in flight at once, to the source and to the model alike: 1 (one after another) to 8; "
+                       "a local CLI brain runs at most 2")
+      ->check(CLI::Range(1, maxParallelCalls))
+      ->capture_default_str();
   return research;
 }
 
 int runResearchCommand(const ResearchCommandOptions& options) {
+  // Bytes that are no text would go into the brief's title and every prompt.
+  if (!isValidUtf8(options.keyword)) {
+    std::cerr << "zindra research: 关键词不是有效的 UTF-8 文本。\n";
+    return 2;
+  }
   std::string keyword = trimWhite(options.keyword);
   if (keyword.empty()) {
     std::cerr << "zindra research: 关键词不能为空。\n";
+    return 2;
+  }
+  try {
+    checkKeywordLength(keyword);
+  } catch (const ZindraError& refusal) {
+    std::cerr << "zindra research: " << refusal.message() << "\n";
     return 2;
   }
   if (!options.mcpUrl.empty() && options.source != "custom") {
@@ -130,11 +164,12 @@ int runResearchCommand(const ResearchCommandOptions& options) {
             .brain = brainSettingOf(options),
             .signal = &stop,
             .onProgress = [&](const ProgressEvent& event) { progress.show(event); },
+            .parallel = options.parallel,
         },
         http);
   } catch (...) {
     progress.finish();
-    std::cerr << forOutput(STDERR_FILENO, userMessage(std::current_exception())) << "\n";
+    std::cerr << forOutput(STDERR_FILENO, redactStoredKeys(userMessage(std::current_exception()))) << "\n";
     return 1;
   }
   progress.finish();
@@ -146,7 +181,7 @@ int runResearchCommand(const ResearchCommandOptions& options) {
 
   if (!options.outFile.empty()) {
     if (std::string failure = writeBrief(options.outFile, markdown); !failure.empty()) {
-      std::cerr << forOutput(STDERR_FILENO, "zindra research: 写不了文件 " + options.outFile + "（" + failure + "）") << "\n";
+      std::cerr << forOutput(STDERR_FILENO, "zindra research: " + failure) << "\n";
       return 1;
     }
   }

@@ -1,5 +1,10 @@
 #pragma once
 #include <string>
+#include <vector>
+
+#include "brains/brain_factory.h"
+
+#include "research/run_limits.h"
 
 namespace CLI {
 class App;
@@ -17,7 +22,13 @@ struct ResearchCommandOptions {
   bool json = false;
   std::string outFile;
   bool estimate = false;  // print what the run would take and run nothing
+  int parallel = defaultParallelCalls;  // calls in flight at once, 1..8
 };
+
+// The brains the terminal names: demo, openrouter, and the local tools by
+// their own names; and the setting the engine knows each by.
+const std::vector<std::string>& terminalBrainNames();
+BrainSetting terminalBrainSetting(const std::string& brain, const std::string& model);
 
 // Adds `research` to the command line; the options are filled on parse.
 CLI::App* addResearchCommand(CLI::App& app, ResearchCommandOptions& options);

@@ -7,6 +7,7 @@ namespace zindra {
 
 void printRunEvidence(std::ostream& out, const ResearchSession& session) {
   if (session.quoteCheck) out << textOr(*session.quoteCheck, "countText") << "\n";
+  if (session.numberCheck) out << textOr(*session.numberCheck, "countText") << "\n";
   if (session.coverage) out << "覆盖：" << coverageSummary(coverageFromJson(*session.coverage)) << "\n";
   if (session.runCost) {
     const RunCost cost = runCostFromJson(*session.runCost);

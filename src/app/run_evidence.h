@@ -1,7 +1,8 @@
 #pragma once
 // The closing lines `zindra research` prints on stderr: how many quotes were
-// found in the comments, what the search and comment steps reached, and what
-// the run cost beside its estimate.
+// found in the comments and how many figures the sample supports, what the
+// search and comment steps reached, and what the run cost beside its
+// estimate.
 #include <ostream>
 
 #include "core/records.h"

@@ -16,6 +16,7 @@
 #include "app/loopback_server.h"
 #include "app/opener_page.h"
 #include "host/child_process.h"
+#include "core/text.h"
 #include "host/host_shutdown.h"
 
 namespace zindra {
@@ -42,7 +43,15 @@ bool collectBrowserLauncher(pid_t launcher) {
 CLI::App* addServeCommand(CLI::App& app, ServeCommandOptions& options) {
   CLI::App* serve = app.add_subcommand("serve", "Serve the interface to your browser on 127.0.0.1");
   serve->add_option("--port", options.port, "Port on 127.0.0.1; 0 picks a free one")
-      ->check(CLI::Range(0, 65535))
+      ->check(CLI::Validator(
+          [](std::string& value) -> std::string {
+            if (!value.empty() && value.size() <= 5 && value.find_first_not_of("0123456789") == std::string::npos &&
+                std::stoi(value) <= 65535) {
+              return {};
+            }
+            return "端口只能是 0 到 65535 的整数，收到的是" + quotedInput(value) + "。";
+          },
+          "0-65535"))
       ->capture_default_str();
   serve->add_flag("--no-open", options.noOpen, "Only print the address; do not open the browser");
   return serve;

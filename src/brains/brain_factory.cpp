@@ -3,6 +3,7 @@
 #include "brains/demo_brain.h"
 #include "brains/openrouter_brain.h"
 #include "core/errors.h"
+#include "core/text.h"
 
 namespace zindra {
 
@@ -10,8 +11,7 @@ BrainKind brainKindOf(std::string_view name) {
   if (name == "demo") return BrainKind::demo;
   if (name == "openrouter") return BrainKind::openrouter;
   if (name == "cli") return BrainKind::cli;
-  throw ZindraError("brain_missing",
-                    "不认识的脑子类型“" + std::string(name) + "”：只能是 demo、openrouter 或 cli。");
+  throw ZindraError("brain_missing", "不认识的脑子类型" + quotedInput(name) + "：只能是 demo、openrouter 或 cli。");
 }
 
 std::unique_ptr<Brain> createBrain(const BrainSetting& setting, const BrainServices& services) {

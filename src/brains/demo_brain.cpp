@@ -319,8 +319,34 @@ std::string demoFollowUpAnswer(std::string_view user) {
   return "演示模式只用这场已经拉到的样本回答，不会重新搜索。";
 }
 
+std::string demoThemePairingAnswer(std::string_view user) {
+  const Json request = readJsonLoose(user);
+  auto themesOf = [&](const char* side) {
+    std::vector<std::string> themes;
+    for (const Json& theme : listOrEmpty(memberOrNull(request, side), "themes")) {
+      if (theme.is_string()) themes.push_back(theme.get<std::string>());
+    }
+    return themes;
+  };
+  const std::vector<std::string> left = themesOf("a");
+  std::vector<std::string> right = themesOf("b");
+  Json pairs = Json::array();
+  for (const std::string& a : left) {
+    for (const DemoTheme& known : demoThemes()) {
+      if (!demoThemeMatches(known, a)) continue;
+      auto match = std::find_if(right.begin(), right.end(), [&](const std::string& b) { return demoThemeMatches(known, b); });
+      if (match == right.end()) continue;
+      pairs.push_back(Json{{"a", a}, {"b", *match}});
+      right.erase(match);
+      break;
+    }
+  }
+  return compactJson(Json{{"pairs", std::move(pairs)}});
+}
+
 std::string DemoBrain::complete(const std::string& system, const std::string& user, Signal signal) {
   checkAborted(signal);
+  if (contains(system, promptMarkers::themePairing)) return demoThemePairingAnswer(user);
   if (containsAny(system, {promptMarkers::wordPack, promptMarkers::wordPackAlso})) return demoWordPackAnswer(user);
   if (contains(system, promptMarkers::digest)) return demoDigestAnswer(user);
   if (containsAny(system, {promptMarkers::brief, promptMarkers::briefAlso})) return demoBriefAnswer(user);

@@ -38,11 +38,14 @@ struct DemoKeyword {
 // Reads the word-pack user message ("国家：…" and "中文词：…" lines).
 DemoKeyword readDemoKeyword(std::string_view user);
 
-// The answers to the four prompts. The first three are compact JSON texts.
+// The answers to the prompts. The first three are compact JSON texts.
 std::string demoWordPackAnswer(std::string_view user);
 std::string demoDigestAnswer(std::string_view user);
 std::string demoBriefAnswer(std::string_view user);
 std::string demoFollowUpAnswer(std::string_view user);
+// Pairs the one-sided themes of a comparison that touch the same theme of
+// the demo's table.
+std::string demoThemePairingAnswer(std::string_view user);
 
 class DemoBrain : public Brain {
  public:

@@ -9,6 +9,7 @@
 #include "brains/endpoints.h"
 #include "brains/model_catalog.h"
 #include "core/errors.h"
+#include "core/secret_redaction.h"
 #include "core/text.h"
 
 namespace zindra {
@@ -154,11 +155,15 @@ HttpRequest listRequest(const char* path, const std::string& key) {
 
 bool succeeded(const HttpResponse& response) { return response.status >= 200 && response.status <= 299; }
 
-std::string bodyDetail(const HttpResponse& response) { return utf16Prefix(response.body, 400); }
+// The answer's first 400 characters for an error, without the key a gateway
+// may echo back.
+std::string bodyDetail(const HttpResponse& response, const std::string& key) {
+  return redactedExcerpt(response.body, 400, {key});
+}
 
-void failOnRefusedKey(const HttpResponse& response) {
+void failOnRefusedKey(const HttpResponse& response, const std::string& key) {
   if (response.status == 401 || response.status == 403) {
-    throw ZindraError("brain_auth", "OpenRouter Key 无效，拉不到模型。", bodyDetail(response));
+    throw ZindraError("brain_auth", "OpenRouter Key 无效，拉不到模型。", bodyDetail(response, key));
   }
 }
 
@@ -196,19 +201,21 @@ std::vector<ModelEntry> fetchModelCatalog(const std::string& apiKey, HttpClient&
   if (key.empty()) throw ZindraError("brain_missing", "还没有配置脑子：请粘贴 OpenRouter API Key。");
 
   HttpResponse response = http.fetch(listRequest(userListPath, key), signal);
-  failOnRefusedKey(response);
+  failOnRefusedKey(response, key);
   if (!succeeded(response)) {
     // Keys or gateways without the per-user listing still have the public one.
     response = http.fetch(listRequest(publicListPath, key), signal);
-    failOnRefusedKey(response);
-    if (!succeeded(response)) throw ZindraError("brain_http", "拉 OpenRouter 模型列表失败。", bodyDetail(response));
+    failOnRefusedKey(response, key);
+    if (!succeeded(response)) {
+      throw ZindraError("brain_http", "拉 OpenRouter 模型列表失败。", bodyDetail(response, key));
+    }
   }
 
   Json listing;
   try {
     listing = parseJson(response.body);
   } catch (const std::exception&) {
-    throw ZindraError("brain_parse", "OpenRouter 模型列表不是 JSON。", bodyDetail(response));
+    throw ZindraError("brain_parse", "OpenRouter 模型列表不是 JSON。", bodyDetail(response, key));
   }
   const Json& data = memberOrNull(listing, "data");
   std::vector<ModelEntry> accepted;

@@ -3,13 +3,13 @@
 #include "brains/endpoints.h"
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/secret_redaction.h"
 #include "core/text.h"
 
 namespace zindra {
 
 namespace {
 
-std::string bodyDetail(const std::string& body) { return utf16Prefix(body, 400); }
 
 // The gateway reports usage on every answer without being asked; "cost" is
 // there only on some deployments.
@@ -17,14 +17,19 @@ std::optional<TokenUsage> usageOf(const Json& answer) {
   const Json& usage = memberOrNull(answer, "usage");
   if (!usage.is_object()) return std::nullopt;
   TokenUsage out;
-  out.promptTokens = numberOr(usage, "prompt_tokens");
-  out.completionTokens = numberOr(usage, "completion_tokens");
-  const Json& cost = memberOrNull(usage, "cost");
-  if (cost.is_number()) out.costUsd = cost.get<double>();
+  out.promptTokens = countOr(usage, "prompt_tokens");
+  out.completionTokens = countOr(usage, "completion_tokens");
+  out.costUsd = optionalCount(usage, "cost");
   return out;
 }
 
 }  // namespace
+
+// The answer's first 400 characters for an error, without the key, which a
+// gateway may echo back ("Invalid credentials: Bearer sk-…").
+std::string OpenRouterBrain::bodyDetail(std::string_view body) const {
+  return redactedExcerpt(body, 400, {apiKey_, trimWhite(apiKey_)});
+}
 
 OpenRouterBrain::OpenRouterBrain(std::string apiKey, std::string model, HttpClient& http)
     : apiKey_(std::move(apiKey)), model_(trimWhite(model)), http_(http) {
@@ -32,7 +37,10 @@ OpenRouterBrain::OpenRouterBrain(std::string apiKey, std::string model, HttpClie
 }
 
 std::string OpenRouterBrain::complete(const std::string& system, const std::string& user, Signal signal) {
-  lastUsage_.reset();
+  return reply(system, user, signal).text;
+}
+
+BrainReply OpenRouterBrain::reply(const std::string& system, const std::string& user, Signal signal) {
   if (trimWhite(apiKey_).empty()) {
     throw ZindraError("brain_missing", "还没有配置脑子：请粘贴 OpenRouter API Key。");
   }
@@ -76,11 +84,10 @@ std::string OpenRouterBrain::complete(const std::string& system, const std::stri
   if (!content.is_string() || content.get_ref<const std::string&>().empty()) {
     const Json& message = memberOrNull(memberOrNull(answer, "error"), "message");
     std::optional<std::string> detail;
-    if (message.is_string()) detail = message.get<std::string>();
+    if (message.is_string()) detail = bodyDetail(message.get_ref<const std::string&>());
     throw ZindraError("brain_empty", "模型没有返回内容，请换一个 OpenRouter 模型再试。", detail);
   }
-  lastUsage_ = usageOf(answer);
-  return content.get<std::string>();
+  return {content.get<std::string>(), usageOf(answer)};
 }
 
 }  // namespace zindra

@@ -1,6 +1,7 @@
 #pragma once
 // A hosted model through the OpenRouter chat-completions gateway.
 #include <string>
+#include <string_view>
 
 #include "core/brain.h"
 #include "core/http.h"
@@ -24,17 +25,20 @@ class OpenRouterBrain : public Brain {
   // other status outside 200-299, "brain_parse"
   // for a body that is not JSON and "brain_empty" for an answer without
   // content; the HTTP client's own failures and AbortError pass through.
+  // No detail carries the key.
   std::string complete(const std::string& system, const std::string& user, Signal signal) override;
-  // The answer's "usage": prompt and completion tokens, and "cost" when given.
-  std::optional<TokenUsage> lastUsage() const override { return lastUsage_; }
+  // With the answer's "usage": prompt and completion tokens, and "cost" when
+  // given.
+  BrainReply reply(const std::string& system, const std::string& user, Signal signal) override;
 
   const std::string& model() const { return model_; }
 
  private:
+  std::string bodyDetail(std::string_view body) const;
+
   std::string apiKey_;
   std::string model_;
   HttpClient& http_;
-  std::optional<TokenUsage> lastUsage_;
 };
 
 }  // namespace zindra

@@ -2,11 +2,7 @@
 
 namespace zindra {
 
-Arguments::Arguments(std::string command, const Json& args) : command_(std::move(command)), args_(args) {
-  if (!args_.is_object()) {
-    throw ArgumentError("命令 " + command_ + " 的参数应是一个 JSON 对象。");
-  }
-}
+Arguments::Arguments(std::string command, const Json& args) : command_(std::move(command)), args_(args) {}
 
 void Arguments::fail(const char* name, const std::string& problem) const {
   throw ArgumentError("命令 " + command_ + " 的参数 `" + prefix_ + name + "` 不对：" + problem + "。");
@@ -38,6 +34,26 @@ std::optional<std::uint64_t> Arguments::optionalUnsigned(const char* name) const
     fail(name, "应是非负整数或 null");
   }
   return it->get<std::uint64_t>();
+}
+
+std::optional<int> Arguments::optionalIntegerIn(const char* name, int low, int high) const {
+  auto it = args_.find(name);
+  if (it == args_.end() || it->is_null()) return std::nullopt;
+  // Compared as a double, a JSON integer of any size stays on its side of
+  // the range.
+  const bool whole = it->is_number_integer();
+  const double value = whole ? it->get<double>() : 0;
+  if (!whole || value < low || value > high) {
+    fail(name, "应是 " + std::to_string(low) + " 到 " + std::to_string(high) + " 的整数或 null");
+  }
+  return static_cast<int>(value);
+}
+
+bool Arguments::optionalFlag(const char* name, bool fallback) const {
+  auto it = args_.find(name);
+  if (it == args_.end() || it->is_null()) return fallback;
+  if (!it->is_boolean()) fail(name, "应是 true、false 或 null");
+  return it->get<bool>();
 }
 
 std::vector<std::string> Arguments::textList(const char* name) const {

@@ -20,12 +20,18 @@ class ArgumentError : public CommandFailure {
 
 class Arguments {
  public:
+  // `args` is an object: the dispatcher refuses any other before a command
+  // runs, and nested records are checked as they are read.
   Arguments(std::string command, const Json& args);
 
   std::string text(const char* name) const;
   // Absent or null gives none.
   std::optional<std::string> optionalText(const char* name) const;
   std::optional<std::uint64_t> optionalUnsigned(const char* name) const;
+  // An integer from `low` to `high`; absent or null gives none.
+  std::optional<int> optionalIntegerIn(const char* name, int low, int high) const;
+  // Absent or null gives `fallback`.
+  bool optionalFlag(const char* name, bool fallback) const;
   std::vector<std::string> textList(const char* name) const;
   // A list of [name, value] pairs of texts.
   std::vector<std::pair<std::string, std::string>> pairList(const char* name) const;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "bridge/compare_commands.h"
 #include "bridge/history_commands.h"
 #include "bridge/host_commands.h"
 #include "core/errors.h"
@@ -51,6 +52,10 @@ CommandTable commandTable(FrontDoor door) {
   table["history_version"] = engineCommand(CommandRun::worker, history, &HistoryCommands::historyVersion);
   table["load_archive"] = engineCommand(CommandRun::worker, history, &HistoryCommands::loadArchive);
   table["save_archive"] = engineCommand(CommandRun::worker, history, &HistoryCommands::saveArchive);
+  auto comparisons = std::make_shared<CompareCommands>(runs);
+  table["compare_runs"] = engineCommand(CommandRun::worker, comparisons, &CompareCommands::compareRuns);
+  table["estimate_theme_pairing"] =
+      engineCommand(CommandRun::worker, comparisons, &CompareCommands::estimateThemePairing);
   if (!door.engineEvents) return table;
 
   auto engine = std::make_shared<EngineCommands>(std::move(*door.engineEvents), runs);

@@ -1,14 +1,25 @@
 #include "bridge/dispatcher.h"
 
+#include "bridge/stored_keys.h"
+#include "core/text.h"
+
 namespace zindra {
 
 namespace {
+
+// Whoever worded a failure, a server or a tool may have echoed a key into
+// it; the stored keys never go out in an error.
+CommandError failureReply(std::exception_ptr failure) {
+  CommandError reply = commandErrorOf(failure);
+  reply.text = redactStoredKeys(reply.text);
+  return reply;
+}
 
 CommandOutcome runHandler(const Command& command, const Json& args) {
   try {
     return command.handler(args);
   } catch (...) {
-    return commandErrorOf(std::current_exception());
+    return failureReply(std::current_exception());
   }
 }
 
@@ -31,7 +42,13 @@ Dispatcher::~Dispatcher() {
 void Dispatcher::dispatch(const std::string& name, const Json& args, ReplyFn reply) {
   auto found = table_.find(name);
   if (found == table_.end()) {
-    reply(CommandError{"unknown command \"" + name + "\"", "unknown_command"});
+    reply(CommandError{"没有这个命令：" + quotedInput(name) + "。", "unknown_command"});
+    return;
+  }
+  // The one check of the argument object's shape, whichever transport
+  // carried it; each command decodes its own members.
+  if (!args.is_object()) {
+    reply(CommandError{"命令 " + name + " 的参数应是一个 JSON 对象。", "bad_arguments"});
     return;
   }
   const Command& command = found->second;
@@ -39,7 +56,7 @@ void Dispatcher::dispatch(const std::string& name, const Json& args, ReplyFn rep
     try {
       command.answer(args, reply);
     } catch (...) {
-      reply(commandErrorOf(std::current_exception()));
+      reply(failureReply(std::current_exception()));
     }
     return;
   }
@@ -86,6 +103,17 @@ void Dispatcher::quickLoop() {
     }
     job();
   }
+}
+
+CommandOutcome Dispatcher::callWithArgumentText(const std::string& name, std::string_view argsText) {
+  if (!has(name) || trimWhite(argsText).empty()) return call(name, Json::object());
+  Json args;
+  try {
+    args = parseJson(argsText);
+  } catch (const std::exception&) {
+    return CommandError{"命令 " + name + " 的参数不是有效的 JSON。", "bad_arguments"};
+  }
+  return call(name, args);
 }
 
 CommandOutcome Dispatcher::call(const std::string& name, const Json& args) {

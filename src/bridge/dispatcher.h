@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "bridge/command_outcome.h"
@@ -51,8 +52,13 @@ class Dispatcher {
   // Answers `reply` exactly once, on the thread that ran the command (or on
   // the caller's thread, for a caller command or a name that is no command).
   void dispatch(const std::string& name, const Json& args, ReplyFn reply);
+  // A name that is no command and arguments that are no JSON object are
+  // refused here, for every transport alike.
   // Blocking convenience for direct callers (the terminal, tests).
   CommandOutcome call(const std::string& name, const Json& args);
+  // The same for arguments as JSON text, as a transport receives them; no
+  // text at all stands for no arguments.
+  CommandOutcome callWithArgumentText(const std::string& name, std::string_view argsText);
 
   bool has(const std::string& name) const { return table_.count(name) != 0; }
 

@@ -28,7 +28,7 @@ Json pickerWithCount(const std::vector<ModelEntry>& models, const std::string& d
 Json builtInPicker(const std::string& currentId, std::exception_ptr failure) {
   const std::vector<ModelEntry>& builtIn = builtInModels();
   Json picker = pickerWithCount(builtIn, currentId.empty() ? pickDefaultModel(builtIn) : currentId);
-  picker["error"] = userMessage(failure);
+  picker["error"] = redactStoredKeys(userMessage(failure));
   return picker;
 }
 
@@ -37,10 +37,12 @@ Json builtInPicker(const std::string& currentId, std::exception_ptr failure) {
 Json EngineCommands::expandWordPack(const Json& json) {
   Arguments args("expand_word_pack", json);
   Country country = countryOrRefuse(args.text("country"));
+  const std::string keyword = trimWhite(args.text("keyword"));
+  checkKeywordLength(keyword);
   RegisteredRun run(runs_, args.optionalText("runId"));
   CurlHttpClient http;
   auto brain = makeBrain(brainSettingFromJson(args.optionalObject("brain")), http);
-  return toJson(zindra::expandWordPack(trimWhite(args.text("keyword")), country, *brain, run.signal()));
+  return toJson(zindra::expandWordPack(keyword, country, *brain, run.signal()));
 }
 
 Json EngineCommands::runResearch(const Json& json) {
@@ -48,9 +50,8 @@ Json EngineCommands::runResearch(const Json& json) {
   std::string runId = args.text("runId");
   std::string keyword = trimWhite(args.text("keyword"));
   Country country = countryOrRefuse(args.text("country"));
-  Json packJson = args.optionalObject("wordPack");
-  std::optional<WordPack> wordPack;
-  if (!packJson.empty()) wordPack = wordPackFromJson(packJson);
+  std::optional<WordPack> wordPack = wordPackArgument(args.optionalObject("wordPack"));
+  checkKeywordLength(keyword);
   RegisteredRun run(runs_, runId);
   CurlHttpClient http;
   ResearchSession session = researchWith(
@@ -65,6 +66,13 @@ Json EngineCommands::runResearch(const Json& json) {
               [&](const ProgressEvent& event) {
                 if (events_) events_("progress", Json{{"runId", runId}, {"event", toJson(event)}});
               },
+          .parallel = args.optionalIntegerIn("parallel", 1, maxParallelCalls).value_or(defaultParallelCalls),
+          .onEstimate =
+              [&](const RunEstimate& estimate, int videos) {
+                if (events_) {
+                  events_("estimate", Json{{"runId", runId}, {"videos", videos}, {"summary", estimateSummary(estimate)}});
+                }
+              },
       },
       http);
   auto [kept, recordError] = history_->record(std::move(session));
@@ -76,13 +84,13 @@ Json EngineCommands::runResearch(const Json& json) {
 Json EngineCommands::estimateRun(const Json& json) {
   Arguments args("estimate_run", json);
   Country country = countryOrRefuse(args.text("country"));
-  Json packJson = args.optionalObject("wordPack");
-  std::optional<WordPack> wordPack;
-  if (!packJson.empty()) wordPack = wordPackFromJson(packJson);
+  const std::string keyword = trimWhite(args.text("keyword"));
+  checkKeywordLength(keyword);
+  std::optional<WordPack> wordPack = wordPackArgument(args.optionalObject("wordPack"));
   CurlHttpClient http;
   const RunEstimate estimate =
       estimateFor(brainSettingFromJson(args.optionalObject("brain")), sourceSettingFromJson(args.optionalObject("source")),
-                  trimWhite(args.text("keyword")), countryCode(country), std::move(wordPack), http);
+                  keyword, countryCode(country), std::move(wordPack), http);
   // The line the run controller shows during the countdown, worded once here.
   Json answer = toJson(estimate);
   answer["summary"] = estimateSummary(estimate);
@@ -100,7 +108,7 @@ Json EngineCommands::askFollowUp(const Json& json) {
   const std::optional<std::string> id = args.optionalText("id");
   const std::string question = args.text("question");
   RegisteredRun run(runs_, args.optionalText("runId"));
-  ResearchSession session = id ? history_->open(*id).session : sessionFromJson(args.object("session"));
+  ResearchSession session = id ? history_->open(*id).session : sessionArgument(args.object("session"));
   CurlHttpClient http;
   auto brain = makeBrain(brainSettingFromJson(args.optionalObject("brain")), http);
   ResearchSession answered = zindra::askFollowUp(session, question, *brain, run.signal());
@@ -114,8 +122,9 @@ Json EngineCommands::askFollowUp(const Json& json) {
 
 Json EngineCommands::probeSource(const Json& json) {
   Arguments args("probe_source", json);
+  RegisteredRun run(runs_, args.optionalText("runId"));
   CurlHttpClient http;
-  return toJson(openSourceFor(sourceSettingFromJson(args.object("source")), http).probe);
+  return toJson(openSourceFor(sourceSettingFromJson(args.object("source")), http, run.signal()).probe);
 }
 
 Json EngineCommands::modelCatalog(const Json& json) {
@@ -137,7 +146,7 @@ Json EngineCommands::modelCatalog(const Json& json) {
 
 Json EngineCommands::reportModel(const Json& json) {
   Arguments args("report_model", json);
-  return toJson(buildReportModel(sessionFromJson(args.object("session"))));
+  return toJson(buildReportModel(sessionArgument(args.object("session"))));
 }
 
 }  // namespace zindra

@@ -24,10 +24,11 @@ class EngineCommands {
 
   // {keyword, country, brain?, runId?} -> WordPack
   Json expandWordPack(const Json& json);
-  // {runId, keyword, country, wordPack?, source?, brain?} -> the recorded
-  // run's view (see runView), with "progress" events {runId, event} on the
-  // way. A stopped run is recorded too; one the history could not take
-  // carries `recordError`.
+  // {runId, keyword, country, wordPack?, source?, brain?, parallel?} -> the
+  // recorded run's view (see runView), with "progress" events {runId, event}
+  // on the way. `parallel`: calls in flight at once, 1 to 8 (default 4). A
+  // stopped run is recorded too; one the history could not take carries
+  // `recordError`.
   Json runResearch(const Json& json);
   // {keyword, country, brain?, source?, wordPack?} -> what such a run would
   // take, for the countdown before it; runs nothing.
@@ -39,7 +40,8 @@ class EngineCommands {
   // {session, question, brain?, runId?} -> the session with the turn appended,
   // for scripts; nothing is recorded.
   Json askFollowUp(const Json& json);
-  // {source} -> ProbeResult
+  // {source, runId?} -> ProbeResult; a stop reaches the handshake and the
+  // tool listing in flight.
   Json probeSource(const Json& json);
   // {currentId?, apiKey?, runId?} -> the picker's groups, default and count;
   // on any failure but a stop, the built-in list with the error line.

@@ -5,6 +5,8 @@
 #include "bridge/host_cli_brain.h"
 #include "bridge/stored_keys.h"
 #include "core/errors.h"
+#include "core/secret_redaction.h"
+#include "history/session_secrets.h"
 #include "research/run.h"
 #include "research/word_pack.h"
 
@@ -19,11 +21,30 @@ std::optional<std::string> optionalText(const Json& json, const char* key) {
   return std::nullopt;
 }
 
+// What a run records of its failures (the gaps, what each search term met)
+// is shown and stored with the session, and a server may have echoed a key
+// into it: the stored keys and the keys this run was handed are masked.
+void maskKeysInRecordedFailures(ResearchSession& session, const RunSettings& settings) {
+  std::vector<std::string> secrets = storedKeyValues();
+  for (const auto& typed : {settings.brain.apiKey, settings.source.apiKey, settings.source.authorization}) {
+    if (typed) secrets.push_back(*typed);
+  }
+  redactSessionSecrets(session, secrets);
+}
+
+// The "kind" of a brain or source as a text: absent gives `fallback`; any
+// other value that is not a text is quoted as JSON, for the refusal.
+std::string kindText(const Json& json, const char* fallback) {
+  if (!json.contains("kind")) return fallback;
+  const Json& kind = json.at("kind");
+  return kind.is_string() ? kind.get<std::string>() : compactJson(kind);
+}
+
 }  // namespace
 
 BrainSetting brainSettingFromJson(const Json& json) {
   BrainSetting setting;
-  setting.kind = brainKindOf(textOr(json, "kind", "demo"));
+  setting.kind = brainKindOf(kindText(json, "demo"));
   setting.model = textOr(json, "model");
   setting.cli = textOr(json, "cli");
   setting.apiKey = optionalText(json, "apiKey");
@@ -32,11 +53,22 @@ BrainSetting brainSettingFromJson(const Json& json) {
 
 SourceSetting sourceSettingFromJson(const Json& json) {
   SourceSetting setting;
-  setting.kind = textOr(json, "kind", "mock");
+  setting.kind = sourceKindOf(kindText(json, "mock"));
   setting.url = textOr(json, "url");
   setting.apiKey = optionalText(json, "apiKey");
   setting.authorization = optionalText(json, "authorization");
   return setting;
+}
+
+std::optional<WordPack> wordPackArgument(const Json& json) {
+  if (json.empty()) return std::nullopt;
+  return checkedWordPack(wordPackFromJson(json));
+}
+
+ResearchSession sessionArgument(const Json& json) {
+  ResearchSession session = sessionFromJson(json);
+  countryOrRefuse(session.country);
+  return session;
 }
 
 std::unique_ptr<Brain> makeBrain(BrainSetting setting, HttpClient& http) {
@@ -57,16 +89,19 @@ OpenedSource openSourceFor(const SourceSetting& setting, HttpClient& http, Signa
 }
 
 ResearchSession researchWith(const RunSettings& settings, HttpClient& http) {
+  RunLimits limits(settings.parallel, brainIdOf(settings.brain));
+  PeerHttpClient sourceHttp(http, limits.source);
+  PeerHttpClient modelHttp(http, limits.model);
   OpenedSource opened;
   try {
-    opened = openSourceFor(settings.source, http, settings.signal);
+    opened = openSourceFor(settings.source, sourceHttp, settings.signal);
   } catch (const AbortError&) {
     WordPack pack = settings.wordPack ? *settings.wordPack : simpleWordPack(settings.keyword, settings.country);
     return briefWithoutVideos(countryCode(settings.country), settings.keyword, pack, {"连接数据源时停止", "还没搜到视频"},
                               settings.source.kind);
   }
-  auto brain = makeBrain(settings.brain, http);
-  return runResearch(ResearchOptions{
+  auto brain = makeBrain(settings.brain, modelHttp);
+  ResearchSession session = runResearch(ResearchOptions{
       .country = settings.country,
       .keyword = settings.keyword,
       .wordPack = settings.wordPack,
@@ -75,7 +110,11 @@ ResearchSession researchWith(const RunSettings& settings, HttpClient& http) {
       .signal = settings.signal,
       .onProgress = settings.onProgress,
       .pricing = pricingFor(settings.brain, http),
+      .limits = &limits,
+      .onEstimate = settings.onEstimate,
   });
+  maskKeysInRecordedFailures(session, settings);
+  return session;
 }
 
 }  // namespace zindra

@@ -2,6 +2,7 @@
 // Brains and sources named by kind, as the UI and the terminal name them,
 // made with the keys from the secret store unless a form passes a key it is
 // testing.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,8 @@
 #include "core/json.h"
 #include "core/country.h"
 #include "core/records.h"
+#include "research/run_limits.h"
+#include "research/run_estimate.h"
 #include "sources/open_source.h"
 
 namespace zindra {
@@ -23,11 +26,21 @@ struct SourceSetting {
   std::optional<std::string> authorization = std::nullopt;  // typed custom Authorization; else the stored one
 };
 
-// {kind, model, cli, apiKey}; a missing kind is "demo", an unknown one is
-// refused (see brainKindOf).
+// {kind, model, cli, apiKey}; a missing kind is "demo", any other kind than
+// the three (a value that is no text included, null too) is refused (see
+// brainKindOf).
 BrainSetting brainSettingFromJson(const Json& json);
-// {kind, url, apiKey, authorization}; a missing kind is "mock".
+// {kind, url, apiKey, authorization}; a missing kind is "mock", any other
+// kind than the three is refused (see sourceKindOf).
 SourceSetting sourceSettingFromJson(const Json& json);
+
+// A pack the seller edited, as a run's argument: none for an empty object,
+// else checked (see checkedWordPack).
+std::optional<WordPack> wordPackArgument(const Json& json);
+// A session handed back for a report or a follow-up; one whose country is
+// not MY or SG is refused as countryOrRefuse refuses, rather than shown as
+// some market it never was.
+ResearchSession sessionArgument(const Json& json);
 
 // With the stored OpenRouter key unless the setting carries a typed one, and
 // the CLI runner of this machine. `http` must outlive the brain. Throws
@@ -45,10 +58,13 @@ struct RunSettings {
   BrainSetting brain;
   Signal signal = nullptr;
   ProgressFn onProgress;
+  int parallel = defaultParallelCalls;  // calls in flight at once, 1..8
+  std::function<void(const RunEstimate& estimate, int videos)> onEstimate = {};  // see ResearchOptions
 };
 
 // A whole research run as the window and the terminal start it: the source
-// opened, the brain made, the run. The signal reaches the source's handshake
+// opened, the brain made, the run, each peer with its own limit of calls at
+// once. The signal reaches the source's handshake
 // too, and a stop there still ends in an incomplete brief with nothing
 // gathered. `http` must outlive the call.
 ResearchSession researchWith(const RunSettings& settings, HttpClient& http);

@@ -1,5 +1,7 @@
 #include "bridge/host_commands.h"
 
+#include <iostream>
+
 #include "bridge/arguments.h"
 #include "host/cli_lookup.h"
 #include "host/cli_runner.h"
@@ -36,7 +38,9 @@ Json setSecretCommand(const Json& json) {
   Arguments args("set_secret", json);
   std::string key = args.text("key");
   std::string value = args.text("value");
-  setSecret(key, value);
+  // The command answers null whatever happened to an unreadable fallback
+  // file; where it was moved to goes to whoever watches this process.
+  if (std::optional<std::string> notice = setSecret(key, value)) std::cerr << "zindra: " << *notice << "\n";
   return nullptr;
 }
 

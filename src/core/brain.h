@@ -13,7 +13,14 @@ struct TokenUsage {
   std::optional<double> costUsd;  // when the gateway states the price itself
 };
 
-// A language-model back end.
+// An answer with what producing it used, when the back end reports that.
+struct BrainReply {
+  std::string text;
+  std::optional<TokenUsage> usage;
+};
+
+// A language-model back end. A run may call one brain from several threads
+// at once, so an implementation keeps no state from one call to the next.
 class Brain {
  public:
   virtual ~Brain() = default;
@@ -22,8 +29,10 @@ class Brain {
   // One system prompt and one user message in, the answer text out. Throws a
   // ZindraError, or AbortError when `signal` fires (or has fired).
   virtual std::string complete(const std::string& system, const std::string& user, Signal signal) = 0;
-  // The usage of the last successful `complete`, for back ends that report it.
-  virtual std::optional<TokenUsage> lastUsage() const { return std::nullopt; }
+  // The same call with its usage, for back ends that report it.
+  virtual BrainReply reply(const std::string& system, const std::string& user, Signal signal) {
+    return {complete(system, user, signal), std::nullopt};
+  }
 };
 
 }  // namespace zindra

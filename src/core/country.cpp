@@ -1,6 +1,7 @@
 #include "core/country.h"
 
 #include "core/errors.h"
+#include "core/text.h"
 
 namespace zindra {
 
@@ -12,7 +13,7 @@ std::optional<Country> parseCountry(std::string_view code) {
 
 Country countryOrRefuse(std::string_view code) {
   if (auto country = parseCountry(code)) return *country;
-  throw ZindraError("bad_country", "国家只能是 MY（马来西亚）或 SG（新加坡），收到的是“" + std::string(code) + "”。");
+  throw ZindraError("bad_country", "国家只能是 MY（马来西亚）或 SG（新加坡），收到的是" + quotedInput(code) + "。");
 }
 
 std::string countryCode(Country country) { return country == Country::MY ? "MY" : "SG"; }

@@ -3,6 +3,7 @@
 #include "core/http.h"
 #include "core/json.h"
 #include "core/regex.h"
+#include "core/secret_redaction.h"
 #include "core/text_patterns.h"
 #include "core/text.h"
 
@@ -16,10 +17,7 @@ void checkAborted(Signal signal) {
   if (signal && signal->fired()) throw AbortError();
 }
 
-bool isAbort(const std::exception& error) {
-  if (dynamic_cast<const AbortError*>(&error)) return true;
-  return contains(toLowerUnicode(error.what()), "aborted");
-}
+bool isAbort(const std::exception& error) { return dynamic_cast<const AbortError*>(&error) != nullptr; }
 
 bool isAbort(std::exception_ptr error) {
   if (!error) return false;
@@ -52,7 +50,6 @@ std::string messageOf(std::exception_ptr error) {
   } catch (const AbortError&) {
     return "研究已中止。";
   } catch (const std::exception& e) {
-    if (contains(toLowerUnicode(e.what()), "abort")) return "研究已中止。";
     return std::string("出了点问题：") + failureText(e);
   } catch (...) {
     return "出了未知错误。";
@@ -61,11 +58,14 @@ std::string messageOf(std::exception_ptr error) {
 
 }  // namespace
 
-std::string userMessage(std::exception_ptr error) { return maskUrlCredentials(messageOf(error)); }
+// Servers echo what they were sent; whatever follows "Bearer" is a key.
+static std::string shownSafely(std::string_view text) { return redactSecrets(maskUrlCredentials(text), {}); }
+
+std::string userMessage(std::exception_ptr error) { return shownSafely(messageOf(error)); }
 
 std::string failureText(const std::exception& error) {
   if (dynamic_cast<const Json::exception*>(&error)) return "返回的数据不是有效的 JSON。";
-  return maskUrlCredentials(sanitizeUtf8(error.what()));
+  return shownSafely(sanitizeUtf8(error.what()));
 }
 
 std::string errorCodeOf(std::exception_ptr error) {

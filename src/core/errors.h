@@ -33,17 +33,17 @@ class AbortError : public std::runtime_error {
 // Raises AbortError when a signal is given and has fired.
 void checkAborted(Signal signal);
 
-// True for an AbortError or any error whose message contains "aborted" in
-// any letter case.
+// True for an AbortError only. A stop is known by its type, never by its
+// words: a server's "upstream request aborted" is that server's failure.
 bool isAbort(const std::exception& error);
 bool isAbort(std::exception_ptr error);
 
 // The one line the user sees for any failure. Addresses in it never show
-// their credentials.
+// their credentials, nor is anything after "Bearer " shown.
 std::string userMessage(std::exception_ptr error);
 
 // A failure's own text made fit to show: valid UTF-8, credentials in
-// addresses masked, and the JSON reader's internal wording ("[json.exception
+// addresses and bearer tokens masked, and the JSON reader's internal wording ("[json.exception
 // …]") replaced by a plain statement that the data was not valid JSON.
 std::string failureText(const std::exception& error);
 

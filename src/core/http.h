@@ -38,9 +38,9 @@ struct HttpResponse {
   std::string body;    // decoded to UTF-8 by the Content-Type charset
 };
 
-// A failed exchange; what() is the relay's error text, such as
-// "error sending request for url (http://…)", with any credentials in the
-// address masked.
+// A failed exchange; what() is the relay's error text (httpFailureText), such
+// as "请求没能发出，或没有收到回复（error sending request for url (http://…)）",
+// with any credentials in the address masked.
 class HttpError : public std::runtime_error {
  public:
   enum class Cause { other, timeLimit, bodyLimit };
@@ -51,6 +51,12 @@ class HttpError : public std::runtime_error {
  private:
   Cause cause_;
 };
+
+// The text of a failed exchange: a Chinese lead for the seller, then the
+// HTTP client's own words in brackets, "{kind}" or "{kind} for url
+// ({address})", the address's credentials masked and the address cut to its
+// first 80 characters (with "…").
+std::string httpFailureText(std::string_view kind, std::optional<std::string_view> url = std::nullopt);
 
 // "32 MB" for a limit in bytes, as error texts name it.
 std::string byteLimitText(std::size_t bytes);

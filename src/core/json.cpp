@@ -55,6 +55,55 @@ bool nestsDeeperThan(std::string_view text, int limit) {
   return false;
 }
 
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code unit of a "\uXXXX" escape at `at`, or -1.
+int escapedUnit(std::string_view text, std::size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+  int unit = 0;
+  for (std::size_t i = at + 2; i < at + 6; ++i) {
+    int digit = hexValue(text[i]);
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+// `text` with every escaped surrogate that is not half of a pair written as
+// the escaped replacement character, as an ill-formed UTF-8 byte becomes
+// U+FFFD. A JavaScript string cut in the middle of an emoji serialises so.
+std::string withPairedSurrogates(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    const int unit = escapedUnit(text, i);
+    if (unit < 0xD800 || unit > 0xDFFF) {
+      // Any other escape, copied whole so that "\\u…" stays an escaped backslash.
+      out += text[i];
+      if (i + 1 < text.size()) out += text[++i];
+      continue;
+    }
+    const int next = unit <= 0xDBFF ? escapedUnit(text, i + 6) : -1;
+    if (next >= 0xDC00 && next <= 0xDFFF) {
+      out.append(text.substr(i, 12));
+      i += 11;
+    } else {
+      out += "\\ufffd";
+      i += 5;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 Json parseJson(std::string_view text) {
@@ -62,8 +111,16 @@ Json parseJson(std::string_view text) {
     throw Json::parse_error::create(113, 0, "JSON nested deeper than " + std::to_string(maxJsonDepth) + " levels",
                                     nullptr);
   }
-  if (isValidUtf8(text)) return Json::parse(text);
-  return Json::parse(sanitizeUtf8(text));
+  const std::string sanitized = isValidUtf8(text) ? std::string() : sanitizeUtf8(text);
+  const std::string_view valid = sanitized.empty() ? text : std::string_view(sanitized);
+  try {
+    return Json::parse(valid);
+  } catch (const Json::parse_error&) {
+    // Only a text with an escape can hold a lone surrogate; a second pass
+    // is spent on nothing else.
+    if (valid.find("\\u") == std::string_view::npos) throw;
+    return Json::parse(withPairedSurrogates(valid));
+  }
 }
 
 bool isPresent(const Json& object, const char* key) {
@@ -87,6 +144,25 @@ std::string textOr(const Json& object, const char* key, std::string_view fallbac
 double numberOr(const Json& object, const char* key, double fallback) {
   const Json& v = memberOrNull(object, key);
   return v.is_number() ? v.get<double>() : fallback;
+}
+
+bool isPlausibleCount(double value) { return std::isfinite(value) && value >= 0 && value <= maxPlausibleCount; }
+
+std::optional<double> optionalCount(const Json& object, const char* key) {
+  const Json& v = memberOrNull(object, key);
+  if (!v.is_number()) return std::nullopt;
+  const double value = v.get<double>();
+  return isPlausibleCount(value) ? std::optional<double>(value) : std::nullopt;
+}
+
+double countOr(const Json& object, const char* key, double fallback) {
+  return optionalCount(object, key).value_or(fallback);
+}
+
+int intCountOr(const Json& object, const char* key, int fallback) {
+  const std::optional<double> value = optionalCount(object, key);
+  if (!value || *value > std::numeric_limits<int>::max()) return fallback;
+  return static_cast<int>(*value);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // JavaScript prints them, invalid UTF-8 never fatal.
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,8 @@ std::string prettyJson(const Json& value);
 // No white space between tokens, non-ASCII as is.
 std::string compactJson(const Json& value);
 
-// Parses outside text: invalid UTF-8 is replaced with U+FFFD first and
+// Parses outside text: invalid UTF-8 is replaced with U+FFFD first, as is an
+// escaped surrogate that is not half of a pair ("\ud83d" alone), and
 // nesting deeper than maxJsonDepth throws nlohmann::json::parse_error.
 Json parseJson(std::string_view text);
 
@@ -35,6 +37,18 @@ Json parseJson(std::string_view text);
 bool isPresent(const Json& object, const char* key);  // exists and is not null
 std::string textOr(const Json& object, const char* key, std::string_view fallback = {});
 double numberOr(const Json& object, const char* key, double fallback = 0);
+
+// The most any count can be: the most watched videos have a few billion
+// plays. Counts, sizes, times and prices read from outside (servers, stored
+// files, model answers) that are negative, not finite or beyond this are a
+// placeholder or a fault, and read as missing.
+inline constexpr double maxPlausibleCount = 1e12;
+bool isPlausibleCount(double value);
+// A member's number when it is a plausible count, else `fallback`.
+double countOr(const Json& object, const char* key, double fallback = 0);
+std::optional<double> optionalCount(const Json& object, const char* key);
+// The same for counts held as int: also `fallback` beyond int's range.
+int intCountOr(const Json& object, const char* key, int fallback = 0);
 // Converts like JavaScript's Number(x), with NaN mapped to `nanValue`.
 double looseNumber(const Json& value, double nanValue = 0);
 // Text of a value as JavaScript's String(x) would give it (null gives "").

@@ -14,6 +14,8 @@
 // inside a list as JavaScript's String(x); unknown members go to `extra`.
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -129,9 +131,12 @@ void readInto(const Json& v, T& out) {
   if constexpr (std::is_same_v<T, std::string>) {
     out = v.is_string() ? v.get<std::string>() : std::string();
   } else if constexpr (std::is_same_v<T, double>) {
-    out = v.is_number() ? v.get<double>() : 0;
+    out = v.is_number() && std::isfinite(v.get<double>()) ? v.get<double>() : 0;
   } else if constexpr (std::is_same_v<T, int>) {
-    out = static_cast<int>(v.is_number() ? v.get<double>() : 0);
+    // Every int a record holds is a count; beyond int's range the
+    // conversion would be undefined.
+    const double number = v.is_number() ? v.get<double>() : 0;
+    out = isPlausibleCount(number) && number <= std::numeric_limits<int>::max() ? static_cast<int>(number) : 0;
   } else if constexpr (std::is_same_v<T, bool>) {
     out = v.is_boolean() && v.get<bool>();
   } else if constexpr (std::is_same_v<T, Json>) {

@@ -15,6 +15,8 @@ inline constexpr std::string_view brief = "Zindra 研究员";
 // Taken for a brief too, for a prompt worded the other way; the brief
 // prompt itself uses `brief`.
 inline constexpr std::string_view briefAlso = "写中文 brief";
+// The comparison's optional step that pairs themes worded differently.
+inline constexpr std::string_view themePairing = "主题配对";
 
 // In the user messages: the keyword's line of the word-pack request (whose
 // country line the demo reads by the country's label) and the question after

@@ -33,6 +33,45 @@ Json toJson(const ResearchSession& s) { return writeFields(s); }
 Json toJson(const ProgressEvent& e) { return writeFields(e); }
 
 WordPack wordPackFromJson(const Json& j) { return readFields<WordPack>(j); }
-ResearchSession sessionFromJson(const Json& j) { return readFields<ResearchSession>(j); }
+namespace {
+
+void keepPlausible(double& count) {
+  if (!isPlausibleCount(count)) count = 0;
+}
+
+void keepPlausible(std::optional<double>& count) {
+  if (count && !isPlausibleCount(*count)) count.reset();
+}
+
+// A stored session may come from anywhere (an older version, an edited
+// file, a server's or a model's numbers kept as they came): a count no real
+// sample can have reads as missing, never as a figure to show or add up.
+void dropImpossibleCounts(ResearchSession& session) {
+  for (VideoRecord& video : session.videos) {
+    keepPlausible(video.playCount);
+    keepPlausible(video.likeCount);
+    keepPlausible(video.commentCount);
+    keepPlausible(video.shareCount);
+  }
+  for (auto& [videoId, comments] : session.commentsByVideo) {
+    for (CommentRecord& comment : comments) keepPlausible(comment.likeCount);
+  }
+  for (CommentDigest& digest : session.digests) {
+    for (CommentTheme& theme : digest.commentThemes) keepPlausible(theme.count);
+  }
+  for (ObstacleItem& item : session.brief.obstacles) {
+    keepPlausible(item.videoHits);
+    keepPlausible(item.videoTotal);
+    keepPlausible(item.commentCount);
+  }
+}
+
+}  // namespace
+
+ResearchSession sessionFromJson(const Json& j) {
+  ResearchSession session = readFields<ResearchSession>(j);
+  dropImpossibleCounts(session);
+  return session;
+}
 
 }  // namespace zindra

@@ -241,6 +241,7 @@ struct ResearchSession {
   // The evidence a run leaves beside its brief; absent in sessions from
   // before it was kept. Stored as written so a session reads back unchanged.
   std::optional<Json> quoteCheck;  // the brief's quotes looked up in the comments
+  std::optional<Json> numberCheck;  // the brief's figures held against the sample
   std::optional<Json> coverage;    // what the search and comment steps reached
   std::optional<Json> runCost;     // calls, tokens, time and price, with the estimate
   Json extra = Json::object();
@@ -258,6 +259,7 @@ struct ResearchSession {
       Field{"dataMode", &ResearchSession::dataMode},
       Field{"sourceId", &ResearchSession::sourceId},
       Field{"quoteCheck", &ResearchSession::quoteCheck},
+      Field{"numberCheck", &ResearchSession::numberCheck},
       Field{"coverage", &ResearchSession::coverage},
       Field{"runCost", &ResearchSession::runCost},
   };
@@ -295,6 +297,7 @@ Json toJson(const ResearchSession& s);
 Json toJson(const ProgressEvent& e);
 
 WordPack wordPackFromJson(const Json& j);
+// Counts no sample can have (see isPlausibleCount) read as missing.
 ResearchSession sessionFromJson(const Json& j);
 
 }  // namespace zindra

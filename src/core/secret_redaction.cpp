@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/text.h"
+
 namespace zindra {
 
 namespace {
@@ -16,7 +18,12 @@ void maskValue(std::string& text, const std::string& secret) {
   }
 }
 
-bool endsToken(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '"' || c == '\''; }
+// The characters of a bearer token (RFC 6750's b64token); anything else, a
+// bracket or a quote around it included, ends the token.
+bool endsToken(char c) {
+  const bool alphanumeric = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  return !alphanumeric && c != '-' && c != '.' && c != '_' && c != '~' && c != '+' && c != '/' && c != '=';
+}
 
 bool matchesBearer(std::string_view text, std::size_t at) {
   static constexpr std::string_view word = "bearer ";
@@ -53,6 +60,35 @@ std::string redactSecrets(std::string_view text, const std::vector<std::string>&
   for (const std::string* secret : ordered) maskValue(out, *secret);
   maskBearerTokens(out);
   return out;
+}
+
+std::string redactedExcerpt(std::string_view text, std::size_t units, const std::vector<std::string>& secrets) {
+  std::size_t longest = 0;
+  for (const std::string& secret : secrets) longest = std::max(longest, secret.size());
+  // A secret that starts inside the excerpt ends at most `longest` bytes on.
+  const std::string window = utf16Prefix(text, units + longest);
+  return utf16Prefix(redactSecrets(window, secrets), units);
+}
+
+void redactJsonTexts(Json& value, const std::vector<std::string>& secrets) {
+  if (value.is_string()) {
+    value = redactSecrets(value.get_ref<const std::string&>(), secrets);
+  } else if (value.is_structured()) {
+    for (Json& item : value) redactJsonTexts(item, secrets);
+  }
+}
+
+std::vector<std::string> authorizationSecrets(std::string_view authorization) {
+  const std::string value = trimWhite(authorization);
+  std::vector<std::string> secrets;
+  if (value.empty()) return secrets;
+  secrets.push_back(value);
+  const std::size_t gap = value.find_first_of(" \t");
+  if (gap != std::string::npos) {
+    std::string credential = trimWhite(std::string_view(value).substr(gap));
+    if (!credential.empty()) secrets.push_back(std::move(credential));
+  }
+  return secrets;
 }
 
 }  // namespace zindra

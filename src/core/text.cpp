@@ -187,4 +187,12 @@ std::string replaceFirst(std::string_view text, std::string_view from, std::stri
   return out;
 }
 
+std::string quotedInput(std::string_view text) {
+  constexpr std::size_t shownUnits = 80;
+  const std::string clean = sanitizeUtf8(text);
+  std::string shown = utf16Prefix(clean, shownUnits);
+  if (shown.size() < clean.size()) shown += "…";
+  return "“" + shown + "”";
+}
+
 }  // namespace zindra

@@ -38,6 +38,11 @@ std::string join(const auto& parts, std::string_view separator) {
 // The pieces between line feeds, leaving out empty ones (so runs of line
 // feeds split once). The views point into `text`.
 std::vector<std::string_view> nonEmptyLines(std::string_view text);
+// How a refusal quotes what it was given: between Chinese quotation marks,
+// cut to its first 80 UTF-16 units with "…" after a cut, so that a huge
+// argument never comes back whole; ill-formed UTF-8 becomes U+FFFD.
+std::string quotedInput(std::string_view text);
+
 // Replaces the first occurrence of `from` (no-op when absent).
 std::string replaceFirst(std::string_view text, std::string_view from, std::string_view to);
 

@@ -14,6 +14,7 @@
 #include "core/records.h"
 #include "core/text.h"
 #include "history/archive_entries.h"
+#include "history/integrity_check.h"
 #include "history/sqlite_database.h"
 #include "host/atomic_file.h"
 #include "host/file_store.h"
@@ -190,6 +191,7 @@ HistoryStore::HistoryStore(fs::path directory) : directory_(std::move(directory)
 HistoryStore::~HistoryStore() = default;
 
 void HistoryStore::setAside(const std::string& why) {
+  check_.reset();
   db_.reset();
   const fs::path path = databasePath();
   fs::path aside = path;
@@ -234,11 +236,6 @@ void HistoryStore::openExisting() {
       }
     }
     configure(*db_);
-    const std::string check = db_->text("PRAGMA quick_check");
-    if (check != "ok") {
-      setAside(utf16Prefix(check, 120));
-      return;
-    }
     readOnly_ = db_->readOnly();
     const std::int64_t version = db_->integer("PRAGMA user_version");
     if (version > schemaVersion) {
@@ -251,6 +248,7 @@ void HistoryStore::openExisting() {
       }
       migrate(*db_);
     }
+    check_ = std::make_unique<IntegrityCheck>(path);
   } catch (const SqliteError& error) {
     if (!error.isDamage()) throw;
     setAside(error.what());
@@ -328,37 +326,59 @@ void HistoryStore::open(bool create) {
 
 SqliteDatabase* HistoryStore::readable() {
   open(false);
+  if (auto damage = check_ ? check_->damageFound() : std::nullopt) {
+    setAside(*damage);
+    open(false);
+  }
   return db_.get();
 }
 
 SqliteDatabase& HistoryStore::writable() {
   open(true);
+  // Nothing is written into a file before its check has passed.
+  if (auto damage = check_ ? check_->awaitDamage() : std::nullopt) {
+    setAside(*damage);
+    open(true);
+  }
   if (readOnly_) refuseChange("数据文件夹 " + directory_.string() + " 只读");
   return *db_;
 }
 
 void HistoryStore::noteOwnChange() { ++version_; }
 
+template <typename Result, typename Read>
+Result HistoryStore::reading(Result empty, Read&& read) {
+  SqliteDatabase* db = readable();
+  if (!db) return empty;
+  try {
+    return read(*db);
+  } catch (const SqliteError& error) {
+    if (!error.isDamage()) throw;
+    setAside(error.what());
+    return empty;
+  }
+}
+
 std::vector<RunRow> HistoryStore::list() {
   std::lock_guard lock(mutex_);
-  std::vector<RunRow> rows;
-  SqliteDatabase* db = readable();
-  if (!db) return rows;
-  auto statement = db->prepare(
-      "SELECT id, saved_at, keyword, country, demo, incomplete, video_count FROM runs ORDER BY position DESC");
-  while (statement.step()) rows.push_back(rowAt(statement));
-  return rows;
+  return reading(std::vector<RunRow>{}, [](SqliteDatabase& db) {
+    std::vector<RunRow> rows;
+    auto statement = db.prepare(
+        "SELECT id, saved_at, keyword, country, demo, incomplete, video_count FROM runs ORDER BY position DESC");
+    while (statement.step()) rows.push_back(rowAt(statement));
+    return rows;
+  });
 }
 
 std::optional<StoredRun> HistoryStore::find(const std::string& id) {
   std::lock_guard lock(mutex_);
-  SqliteDatabase* db = readable();
-  if (!db) return std::nullopt;
-  auto statement = db->prepare(
-      "SELECT id, saved_at, keyword, country, demo, incomplete, video_count, session FROM runs WHERE id = ?1");
-  statement.bind(1, id);
-  if (!statement.step()) return std::nullopt;
-  return StoredRun{rowAt(statement), std::string(statement.text(7))};
+  return reading(std::optional<StoredRun>{}, [&](SqliteDatabase& db) -> std::optional<StoredRun> {
+    auto statement = db.prepare(
+        "SELECT id, saved_at, keyword, country, demo, incomplete, video_count, session FROM runs WHERE id = ?1");
+    statement.bind(1, id);
+    if (!statement.step()) return std::nullopt;
+    return StoredRun{rowAt(statement), std::string(statement.text(7))};
+  });
 }
 
 void HistoryStore::record(const StoredRun& run) {
@@ -382,35 +402,32 @@ void HistoryStore::record(const StoredRun& run) {
 
 bool HistoryStore::remove(const std::string& id) {
   std::lock_guard lock(mutex_);
-  SqliteDatabase* db = readable();
-  if (!db) return false;
+  if (!readable()) return false;
+  bool removed = false;
   changing("没删掉这场研究：", [&] {
-    if (readOnly_) refuseChange("数据文件夹 " + directory_.string() + " 只读");
-    db->prepare("DELETE FROM runs WHERE id = ?1").bind(1, id).run();
+    SqliteDatabase& db = writable();
+    db.prepare("DELETE FROM runs WHERE id = ?1").bind(1, id).run();
+    removed = db.changes() > 0;
   });
-  const bool removed = db->changes() > 0;
   if (removed) noteOwnChange();
   return removed;
 }
 
 std::string HistoryStore::archiveText() {
   std::lock_guard lock(mutex_);
-  std::string text = "[";
-  SqliteDatabase* db = readable();
-  if (db) {
-    auto statement = db->prepare("SELECT saved_at, session FROM runs ORDER BY position DESC");
-    bool first = true;
+  return reading(std::string("[]"), [](SqliteDatabase& db) {
+    std::string text = "[";
+    auto statement = db.prepare("SELECT saved_at, session FROM runs ORDER BY position DESC");
     while (statement.step()) {
-      if (!first) text += ',';
-      first = false;
+      if (text.size() > 1) text += ',';
       text += "{\"savedAt\":";
       text += jsNumberText(statement.real(0));
       text += ",\"session\":";
       text += statement.text(1);
       text += '}';
     }
-  }
-  return text + "]";
+    return text + "]";
+  });
 }
 
 void HistoryStore::replaceWithArchive(std::string_view text) {

@@ -26,6 +26,7 @@
 
 namespace zindra {
 
+class IntegrityCheck;
 class SqliteDatabase;
 
 inline constexpr int historyLimit = 30;
@@ -99,6 +100,10 @@ class HistoryStore {
   void openExisting();
   void createFresh();
   void setAside(const std::string& why);
+  // Runs a read; a read that finds the file damaged sets it aside and
+  // answers `empty`.
+  template <typename Result, typename Read>
+  Result reading(Result empty, Read&& read);
   void migrate(SqliteDatabase& db);
   void importArchive(SqliteDatabase& db);
   void refuseWhenReadOnly() const;
@@ -107,6 +112,8 @@ class HistoryStore {
   std::mutex mutex_;
   std::filesystem::path directory_;
   std::unique_ptr<SqliteDatabase> db_;
+  // The check of a database this store found in place; a fresh one needs none.
+  std::unique_ptr<IntegrityCheck> check_;
   bool readOnly_ = false;
   std::int64_t seenDataVersion_ = 0;
   std::uint64_t version_ = 0;

@@ -10,7 +10,8 @@
 namespace zindra {
 
 // Masks `secrets` and bearer tokens (redactSecrets) in the brief's gaps and
-// Markdown and in every text of the coverage and the cost.
+// Markdown (the thread's first message too) and in every text of the
+// coverage and the cost.
 void redactSessionSecrets(ResearchSession& session, const std::vector<std::string>& secrets);
 
 }  // namespace zindra

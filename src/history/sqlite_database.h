@@ -79,6 +79,9 @@ class SqliteDatabase {
   std::int64_t integer(SqlText sql);
   std::string text(SqlText sql);
   void busyTimeout(int milliseconds);
+  // Ends the statement running on this connection (from any thread) with
+  // SQLITE_INTERRUPT.
+  void interrupt();
   bool readOnly() const;
   std::int64_t changes() const;
 

@@ -182,7 +182,33 @@ void removeAbandonedPendingFiles(const fs::path& target) {
 [[noreturn]] void throwDanglingLink(const fs::path& link) {
   std::error_code error;
   fs::path target = fs::read_symlink(link, error);
-  throw FileStoreError(link.string() + " 是指向 " + target.string() + " 的链接，但那个位置不存在。");
+  throw FileStoreError(link.string() + " 是指向 " + target.string() + " 的链接，但那个位置不存在");
+}
+
+// What stands at `path` when it is something other than a regular file.
+const char* nonRegularKind(const fs::path& path) {
+  struct stat status{};
+  if (::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return nullptr;
+  if (S_ISDIR(status.st_mode)) return "文件夹";
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return "设备";
+  if (S_ISFIFO(status.st_mode)) return "管道";
+  if (S_ISSOCK(status.st_mode)) return "套接字";
+  return "特殊文件";
+}
+
+void writeInPlaceOf(const fs::path& path, std::string_view contents, FileAccess access) {
+  const fs::path target = followLinks(path);
+  // A rename would put a plain file where a device, a pipe or a socket was
+  // (as root even in /dev): what is there is not a file to replace.
+  if (const char* kind = nonRegularKind(target)) {
+    throw FileStoreError(std::string("那里是") + kind + "，不是普通文件；没有改动它");
+  }
+  createDirectories(target.parent_path());
+  removeAbandonedPendingFiles(target);
+  PendingFile pending(target, access);
+  pending.writeAll(contents);
+  pending.commitAs(target);
+  syncDirectory(target.parent_path());
 }
 
 }  // namespace
@@ -208,13 +234,11 @@ void createDirectories(const fs::path& directory) {
 }
 
 void writeFileAtomically(const fs::path& path, std::string_view contents, FileAccess access) {
-  const fs::path target = followLinks(path);
-  createDirectories(target.parent_path());
-  removeAbandonedPendingFiles(target);
-  PendingFile pending(target, access);
-  pending.writeAll(contents);
-  pending.commitAs(target);
-  syncDirectory(target.parent_path());
+  try {
+    writeInPlaceOf(path, contents, access);
+  } catch (const FileStoreError& failure) {
+    throw FileStoreError("没法写入 " + path.string() + "（" + failure.what() + "）");
+  }
 }
 
 }  // namespace zindra

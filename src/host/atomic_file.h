@@ -13,10 +13,12 @@ enum class FileAccess {
 
 // Creates the missing parent directories, writes `contents` to a new file
 // beside `path`, flushes it to disk and renames it over `path`. A symbolic
-// link at `path` is followed, so its target is what gets replaced. Throws
-// FileStoreError with the system's description of the failure; the new file
-// is then removed and `path` is left as it was. New files that earlier saves
-// of `path` left behind when they were cut short are removed on the way.
+// link at `path` is followed, so its target is what gets replaced; anything
+// there but a regular file (a folder, a device, a pipe, a socket) is refused
+// and left as it is. Throws FileStoreError "没法写入 {path}（{reason}）",
+// the reason in the system's words where it has them; the new file is then
+// removed and `path` is left as it was. New files that earlier saves of
+// `path` left behind when they were cut short are removed on the way.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view contents,
                          FileAccess access = FileAccess::usual);
 

@@ -53,15 +53,12 @@ bool namesVariable(const char* entry, const std::string& name) {
   return std::strncmp(entry, name.c_str(), name.size()) == 0 && entry[name.size()] == '=';
 }
 
-std::vector<std::string> environmentFor(const SpawnRequest& request) {
-  std::vector<std::string> entries;
-  for (char** entry = environ; entry && *entry; ++entry) {
-    if (request.pathValue && namesVariable(*entry, "PATH")) continue;
-    bool withheld = std::any_of(request.withheldVariables.begin(), request.withheldVariables.end(),
-                                [&](const std::string& name) { return namesVariable(*entry, name); });
-    if (!withheld) entries.emplace_back(*entry);
-  }
+std::vector<std::string> environmentFor(const SpawnRequest& request, const std::optional<ProcessTree>& tree) {
+  std::vector<std::string> withheld = request.withheldVariables;
+  if (request.pathValue) withheld.push_back("PATH");
+  std::vector<std::string> entries = environmentWithout(withheld);
   if (request.pathValue) entries.push_back("PATH=" + *request.pathValue);
+  if (tree) entries.push_back(tree->marker());
   return entries;
 }
 
@@ -76,6 +73,16 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
 bool isTransient(int code) { return code == EAGAIN || code == EWOULDBLOCK || code == EINTR; }
 
 }  // namespace
+
+std::vector<std::string> environmentWithout(const std::vector<std::string>& withheldVariables) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    bool withheld = std::any_of(withheldVariables.begin(), withheldVariables.end(),
+                                [&](const std::string& name) { return namesVariable(*entry, name); });
+    if (!withheld) entries.emplace_back(*entry);
+  }
+  return entries;
+}
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
   if (this != &other) {
@@ -93,6 +100,8 @@ void UniqueFd::reset() {
 }
 
 ChildProcess::ChildProcess(const SpawnRequest& request) {
+  // Before the start, so that nothing the program orphans can slip past.
+  if (request.followTree) tree_.emplace();
   UniqueFd childInput;
   UniqueFd childOutput;
   UniqueFd childError;
@@ -138,7 +147,7 @@ ChildProcess::ChildProcess(const SpawnRequest& request) {
   argvTexts.reserve(request.args.size() + 1);
   argvTexts.push_back(request.program);
   argvTexts.insert(argvTexts.end(), request.args.begin(), request.args.end());
-  std::vector<std::string> envTexts = environmentFor(request);
+  std::vector<std::string> envTexts = environmentFor(request, tree_);
   std::vector<char*> argv = pointersTo(argvTexts);
   std::vector<char*> envp = pointersTo(envTexts);
 
@@ -153,7 +162,7 @@ ChildProcess::ChildProcess(const SpawnRequest& request) {
   } catch (...) {
     killGroup();
     try {
-      wait();
+      waitThenEndGroup();
     } catch (...) {
     }
     throw;
@@ -169,9 +178,13 @@ ChildProcess::~ChildProcess() {
   if (!running) return;
   killGroup();
   try {
-    wait();
+    waitThenEndGroup();
   } catch (...) {
   }
+}
+
+void ChildProcess::noteAdopted() {
+  if (tree_) tree_->noteAdopted(pid_);
 }
 
 void ChildProcess::killGroup() {
@@ -210,6 +223,9 @@ int ChildProcess::collect(bool endGroup) {
     if (endGroup) ::kill(-pid_, SIGKILL);
     collected_ = true;
   }
+  // The program has ended but still holds its pid, so the tree's root
+  // cannot be mistaken for a stranger yet.
+  if (endGroup && tree_) tree_->end(pid_);
   int status = 0;
   while (waitpid(pid_, &status, 0) < 0) {
     if (errno != EINTR) throwErrno(errno);
@@ -217,7 +233,8 @@ int ChildProcess::collect(bool endGroup) {
   return status;
 }
 
-StreamExchange exchangeStreams(ChildPipes pipes, std::string_view input, const std::function<bool()>& giveUp) {
+StreamExchange exchangeStreams(ChildPipes pipes, std::string_view input, const std::function<bool()>& giveUp,
+                               std::size_t outputLimit) {
   constexpr std::size_t chunk = 64 * 1024;
   StreamExchange result;
   std::size_t written = 0;
@@ -225,10 +242,14 @@ StreamExchange exchangeStreams(ChildPipes pipes, std::string_view input, const s
   std::string buffer(chunk, '\0');
 
   // One read; false once there is nothing more to read now (the end, a
-  // pause, or an error, which is recorded).
+  // pause, an error, which is recorded, or the limit, which ends it all).
   auto drain = [&](UniqueFd& fd, std::string& into) {
     ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
     if (got > 0) {
+      if (static_cast<std::size_t>(got) > outputLimit - into.size()) {
+        result.overLimit = true;
+        return false;
+      }
       into.append(buffer.data(), static_cast<std::size_t>(got));
       return true;
     }
@@ -265,9 +286,16 @@ StreamExchange exchangeStreams(ChildPipes pipes, std::string_view input, const s
       // Bounded: whoever holds the pipes may still be writing.
       for (int reads = 0; reads < 32 && pipes.output && drain(pipes.output, result.output); ++reads) {
       }
-      for (int reads = 0; reads < 32 && pipes.error && drain(pipes.error, result.error); ++reads) {
+      for (int reads = 0; reads < 32 && pipes.error && !result.overLimit && drain(pipes.error, result.error);
+           ++reads) {
       }
       result.outputErrno = 0;
+      if (pipes.input && !result.overLimit) {
+        // The program is gone (or being ended) without having taken all of
+        // its input: a last write tells how that looks to a writer.
+        ssize_t sent = ::write(pipes.input.get(), input.data() + written, std::min(chunk, input.size() - written));
+        result.inputErrno = sent < 0 && !isTransient(errno) ? errno : EPIPE;
+      }
       return result;
     }
     if (ready <= 0) continue;
@@ -283,8 +311,8 @@ StreamExchange exchangeStreams(ChildPipes pipes, std::string_view input, const s
       }
     }
     if (outputSlot >= 0 && fds[outputSlot].revents != 0) drain(pipes.output, result.output);
-    if (errorSlot >= 0 && fds[errorSlot].revents != 0) drain(pipes.error, result.error);
-    if (result.outputErrno != 0) return result;
+    if (errorSlot >= 0 && fds[errorSlot].revents != 0 && !result.overLimit) drain(pipes.error, result.error);
+    if (result.outputErrno != 0 || result.overLimit) return result;
   }
   return result;
 }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/process_tree.h"
+
 namespace zindra {
 
 // Owns one file descriptor.
@@ -39,7 +41,14 @@ struct SpawnRequest {
   std::vector<std::string> withheldVariables;
   bool pipeStdin = false;       // otherwise the null device
   bool captureStderr = true;    // otherwise the null device
+  // Follows everything the program starts, past its group and its own end
+  // (see ProcessTree), and ends all of it when the program is collected.
+  bool followTree = false;
 };
+
+// This process's environment as "NAME=value" entries, leaving out the
+// variables named.
+std::vector<std::string> environmentWithout(const std::vector<std::string>& withheldVariables);
 
 // The parent's ends of the child's pipes; an absent stream is an empty fd.
 struct ChildPipes {
@@ -68,18 +77,23 @@ class ChildProcess {
 
   // SIGKILL to the whole group; safe from any thread.
   void killGroup();
+  // For a followed tree: takes note of the orphans it has left to this
+  // process (see ProcessTree::noteAdopted); nothing otherwise.
+  void noteAdopted();
   // Whether the program itself has ended (it is not collected by asking).
   bool hasExited();
   // Blocks until the program ends, collects it and answers the raw wait
   // status. Throws std::system_error.
   int wait();
   // The same, but before collecting kills whatever is left in the program's
-  // group, such as a helper it started in the background.
+  // group, such as a helper it started in the background, and for a
+  // followed tree everything else the program started.
   int waitThenEndGroup();
 
  private:
   int collect(bool endGroup);
 
+  std::optional<ProcessTree> tree_;
   pid_t pid_ = -1;
   ChildPipes pipes_;
   std::mutex mutex_;
@@ -91,6 +105,7 @@ struct StreamExchange {
   std::string error;
   int inputErrno = 0;   // writing the input failed; the exchange stopped there
   int outputErrno = 0;  // reading failed; the exchange stopped there
+  bool overLimit = false;  // an output reached the limit; the exchange stopped there
 };
 
 // Writes `input` to the input pipe (then closes it) while reading both output
@@ -100,9 +115,15 @@ struct StreamExchange {
 // `giveUp`, when given, is asked at least every 50 ms; once it says yes, what
 // the pipes hold is taken and the exchange ends without waiting for their
 // ends. That matters after a kill: a process that left the group (a daemon)
-// may hold the pipes open for ever.
+// may hold the pipes open for ever. Input still unwritten then was never
+// read: that is reported as a failed write (EPIPE when the write itself
+// does not fail).
+//
+// Neither output may grow past `outputLimit` bytes: the exchange stops as it
+// would get there, with `overLimit` set and what was read so far.
 StreamExchange exchangeStreams(ChildPipes pipes, std::string_view input,
-                               const std::function<bool()>& giveUp = {});
+                               const std::function<bool()>& giveUp = {},
+                               std::size_t outputLimit = static_cast<std::size_t>(-1));
 
 // True for a wait status of a normal exit with code 0.
 bool exitedWithSuccess(int waitStatus);

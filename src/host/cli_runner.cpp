@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <system_error>
 
 #include "core/errors.h"
+#include "core/http.h"
 #include "core/text.h"
 #include "host/child_process.h"
 #include "host/host_shutdown.h"
@@ -26,6 +28,14 @@ namespace {
 
 const char* const badFileName = "本机 CLI 工作文件名不合法。";
 const char* const timedOutText = "本机 CLI 超时。";
+
+std::string outputOverLimit() {
+  return "本机 CLI 的输出超过 " + byteLimitText(cliOutputLimit) + " 上限，已经停掉它。";
+}
+
+std::string answerFileOverLimit() {
+  return "本机 CLI 的答案文件超过 " + byteLimitText(cliOutputLimit) + " 上限，没有读取。";
+}
 
 // A tool that closes its input early must show up as EPIPE from write(),
 // never as a signal that ends the application.
@@ -52,10 +62,17 @@ int writeWholeFile(const std::filesystem::path& path, const std::string& content
   return ::close(fd) == 0 ? 0 : errno;
 }
 
-// The file's text when it can be read and is valid UTF-8.
-std::optional<std::string> readTextFile(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// The answer file's text when it is a regular file that can be read and is
+// valid UTF-8. The tool chose what stands there: a pipe must not block the
+// run, a link to an endless device must not fill memory.
+std::optional<std::string> readAnswerFile(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
+  struct stat status{};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
   std::string text;
   char buffer[64 * 1024];
   while (true) {
@@ -66,6 +83,10 @@ std::optional<std::string> readTextFile(const std::filesystem::path& path) {
       return std::nullopt;
     }
     if (got == 0) break;
+    if (static_cast<std::size_t>(got) > cliOutputLimit - text.size()) {
+      ::close(fd);
+      throw CliRunError(answerFileOverLimit());
+    }
     text.append(buffer, static_cast<std::size_t>(got));
   }
   ::close(fd);
@@ -146,6 +167,7 @@ std::string runCliBrainSync(const RunCliBrainInput& input, Signal signal) {
   request.pathValue = augmentedPath();
   request.pipeStdin = input.stdinText.has_value();
   request.withheldVariables.assign(keyVariables.begin(), keyVariables.end());
+  request.followTree = true;
   checkAborted(signal);
 
   // Declared before the watchdog, which refers to it, so it is collected
@@ -159,11 +181,20 @@ std::string runCliBrainSync(const RunCliBrainInput& input, Signal signal) {
   ProcessWatchdog watchdog(*child, input.timeoutMs.value_or(defaultCliTimeoutMs), signal);
 
   std::string_view stdinText = input.stdinText ? std::string_view(*input.stdinText) : std::string_view();
-  // Once the tool itself has ended, what it left running in its group (a
-  // detached helper holding the output open) is ended too, and the pipes are
-  // read no further.
-  StreamExchange streams =
-      exchangeStreams(child->takePipes(), stdinText, [&] { return watchdog.fired() || child->hasExited(); });
+  // Once the tool itself has ended, what it left running (a detached helper
+  // holding the output open) is ended too, and the pipes are read no further.
+  StreamExchange streams = exchangeStreams(
+      child->takePipes(), stdinText,
+      [&] {
+        child->noteAdopted();
+        return watchdog.fired() || child->hasExited();
+      },
+      cliOutputLimit);
+  if (streams.overLimit) {
+    // The tool is ended, with all it started, as the run leaves.
+    child->killGroup();
+    throw CliRunError(outputOverLimit());
+  }
   if (streams.inputErrno != 0) {
     watchdog.finish();
     if (watchdog.cancelled()) throw AbortError();
@@ -195,7 +226,7 @@ std::string runCliBrainSync(const RunCliBrainInput& input, Signal signal) {
     throw CliRunError(withClipped("本机 CLI 调用失败。", detail));
   }
   if (input.outputFile) {
-    std::optional<std::string> text = readTextFile(workDir->path() / safeFileName(*input.outputFile));
+    std::optional<std::string> text = readAnswerFile(workDir->path() / safeFileName(*input.outputFile));
     if (text && !isBlank(*text)) return std::move(*text);
   }
   if (!isBlank(output) || isBlank(error)) return output;

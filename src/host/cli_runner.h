@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/cancel.h"
+#include "core/http.h"
 #include "host/cli_lookup.h"
 
 namespace zindra {
@@ -24,6 +25,11 @@ struct RunCliBrainInput {
 
 inline constexpr std::uint64_t defaultCliTimeoutMs = 480000;
 
+// The most a tool's standard output, standard error or answer file may
+// bring, the same bound as an HTTP answer's: a real answer is a few
+// megabytes at most, and a tool gone wrong must not fill memory.
+inline constexpr std::size_t cliOutputLimit = defaultBodyLimit;
+
 // A failed run; what() is the message for the user, beginning with "本机"
 // for every failure that concerns the tool itself.
 class CliRunError : public std::runtime_error {
@@ -32,7 +38,8 @@ class CliRunError : public std::runtime_error {
 };
 
 // Blocks for the whole run. Answers the tool's answer; throws CliRunError, or
-// AbortError when `signal` fires (the tool's process group is killed then).
+// AbortError when `signal` fires. However the run ends, the tool is ended
+// with everything it started (its group, and what left the group).
 std::string runCliBrainSync(const RunCliBrainInput& input, Signal signal = nullptr);
 
 // The name when it is a plain, non-empty file name of ASCII letters, digits,

@@ -34,9 +34,7 @@ void initCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string failure(std::string_view kind, std::string_view url) {
-  return std::string(kind) + " for url (" + maskUrlCredentials(url) + ")";
-}
+std::string failure(std::string_view kind, std::string_view url) { return httpFailureText(kind, url); }
 
 // Field values may hold any byte but the control characters (tab excepted):
 // a CR or LF would let a value smuggle in header lines of its own.
@@ -115,6 +113,12 @@ size_t onBodyData(char* data, size_t size, size_t count, void* user) {
       curl_off_t stated = -1;
       curl_easy_getinfo(sink->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &stated);
       if (stated > 0) sink->bytes.reserve(std::min(static_cast<std::size_t>(stated), sink->limit));
+    }
+    const std::size_t needed = sink->bytes.size() + length;
+    if (needed > sink->bytes.capacity()) {
+      // Doubling, but never past the limit: a body that runs up to it would
+      // otherwise hold twice the limit in address space.
+      sink->bytes.reserve(std::min(std::max(needed, 2 * sink->bytes.capacity()), sink->limit));
     }
     sink->bytes.append(data, length);
   } catch (const std::bad_alloc&) {
@@ -217,7 +221,7 @@ class Transfer {
 }  // namespace
 
 HttpResponse CurlHttpClient::fetch(const HttpRequest& request, Signal signal) {
-  if (!isHttpToken(request.method)) throw HttpError("invalid HTTP method");
+  if (!isHttpToken(request.method)) throw HttpError(httpFailureText("invalid HTTP method"));
   std::string url = normaliseRequestUrl(request.url);
   for (const auto& [name, value] : request.headers) {
     if (!isHttpToken(name) || !isFieldValue(value)) throw HttpError(failure("builder error", url));

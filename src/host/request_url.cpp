@@ -55,15 +55,17 @@ std::string takeCurlString(char* text) {
 
 std::string normaliseRequestUrl(std::string_view url) {
   std::string cleaned = browserCleaned(url);
-  if (cleaned.find('\0') != std::string::npos) throw HttpError("builder error");
+  if (cleaned.find('\0') != std::string::npos) throw HttpError(httpFailureText("builder error"));
 
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
   if (!parsed) throw std::bad_alloc();
   if (curl_url_set(parsed.get(), CURLUPART_URL, cleaned.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
-    throw HttpError("builder error");
+    throw HttpError(httpFailureText("builder error"));
   }
   char* text = nullptr;
-  if (curl_url_get(parsed.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) throw HttpError("builder error");
+  if (curl_url_get(parsed.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) {
+    throw HttpError(httpFailureText("builder error"));
+  }
   std::string normalised = takeCurlString(text);
 
   char* scheme = nullptr;
@@ -73,7 +75,7 @@ std::string normaliseRequestUrl(std::string_view url) {
   bool hostKnown = curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK;
   std::string hostText = takeCurlString(host);
   if (!schemeKnown || (schemeText != "http" && schemeText != "https") || !hostKnown || hostText.empty()) {
-    throw HttpError("builder error for url (" + maskUrlCredentials(normalised) + ")");
+    throw HttpError(httpFailureText("builder error", normalised));
   }
   return normalised;
 }

@@ -13,11 +13,13 @@ namespace zindra {
 std::optional<std::string> getSecret(const std::string& key);
 // Stores `value` under `key`; an empty value deletes the secret. Throws
 // FileStoreError when the fallback file cannot be written, even when the
-// credential store took the value.
-void setSecret(const std::string& key, const std::string& value);
+// credential store took the value. A fallback file that could not be read is
+// moved aside, never written over; the answer is then the notice that says
+// where it went.
+std::optional<std::string> setSecret(const std::string& key, const std::string& value);
 
 // The same over a given credential store.
 std::optional<std::string> getSecret(CredentialStore& store, const std::string& key);
-void setSecret(CredentialStore& store, const std::string& key, const std::string& value);
+std::optional<std::string> setSecret(CredentialStore& store, const std::string& key, const std::string& value);
 
 }  // namespace zindra

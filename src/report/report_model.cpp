@@ -11,7 +11,9 @@ namespace zindra {
 
 namespace {
 
-ReportVideo reportVideoOf(const VideoRecord& video) {
+// Demo videos are made up: an address for them would lead to someone
+// else's video, or nowhere.
+ReportVideo reportVideoOf(const VideoRecord& video, bool demo) {
   ReportVideo out;
   out.id = video.id;
   out.title = !video.title.empty() ? video.title : !video.caption.empty() ? utf16Prefix(video.caption, 28) : video.id;
@@ -19,14 +21,14 @@ ReportVideo reportVideoOf(const VideoRecord& video) {
   out.likeCount = video.likeCount;
   out.commentCount = video.commentCount;
   out.likeRate = video.playCount > 0 ? video.likeCount / video.playCount : 0;
-  out.url = video.url;
+  if (!demo) out.url = video.url;
   return out;
 }
 
-std::vector<ReportVideo> rankedVideos(const std::vector<VideoRecord>& videos) {
+std::vector<ReportVideo> rankedVideos(const std::vector<VideoRecord>& videos, bool demo) {
   std::vector<ReportVideo> ranked;
   ranked.reserve(videos.size());
-  for (const VideoRecord& video : videos) ranked.push_back(reportVideoOf(video));
+  for (const VideoRecord& video : videos) ranked.push_back(reportVideoOf(video, demo));
   // A count that is not a number sorts last instead of breaking the order.
   auto key = [](const ReportVideo& video) { return std::isnan(video.playCount) ? -INFINITY : video.playCount; };
   std::stable_sort(ranked.begin(), ranked.end(),
@@ -63,7 +65,7 @@ std::vector<std::string> whyPointsOf(const Brief& brief) {
 
 }  // namespace
 
-ReportModel buildReportModel(const ResearchSession& session) {
+ReportModel buildReportModel(const ResearchSession& session, QuoteLookup quotes) {
   const Brief& brief = session.brief;
   ReportModel model;
   model.keyword = session.keyword;
@@ -99,7 +101,8 @@ ReportModel buildReportModel(const ResearchSession& session) {
   model.verdict = plainText(brief.verdict);
   if (model.verdict.empty()) model.verdict = fallbackVerdict(model.angles, model.heatHeadline);
 
-  model.videos = rankedVideos(session.videos);
+  model.demo = isDemoSession(session);
+  model.videos = rankedVideos(session.videos, model.demo);
   model.efficiency = efficiencyCallout(model.videos);
   for (const std::string& point : whyPoints) {
     if (point == model.whyHitHeadline) continue;
@@ -108,11 +111,18 @@ ReportModel buildReportModel(const ResearchSession& session) {
   }
   model.languages = languageCounts(session.digests);
   model.heatNote = plainText(brief.heat);
-  model.demo = isDemoSession(session);
 
   std::vector<ObstacleItem> shownItems = model.obstacles;
   shownItems.insert(shownItems.end(), model.contentWants.begin(), model.contentWants.end());
-  model.quoteCheck = checkQuotes(quotePlaces(model.angles, shownItems, session.digests), session.commentsByVideo);
+  if (quotes == QuoteLookup::all) {
+    model.quoteCheck = checkQuotes(quotePlaces(model.angles, shownItems, session.digests), session.commentsByVideo);
+  }
+  // Checked as the model wrote them, then drawn only as far as the sample
+  // supports them.
+  const SampleSize sample = sampleSizeOf(session);
+  model.numberCheck = checkNumbers(model.angles, shownItems, sample);
+  for (ObstacleItem& item : model.obstacles) item = checkedFigures(std::move(item), sample);
+  for (ObstacleItem& item : model.contentWants) item = checkedFigures(std::move(item), sample);
   if (session.coverage) model.coverage = coverageFromJson(*session.coverage);
   if (session.runCost) model.cost = runCostFromJson(*session.runCost);
   model.messages = session.messages;
@@ -144,6 +154,7 @@ Json toJson(const ReportModel& model) {
   if (model.efficiency) j["efficiency"] = toJson(*model.efficiency);
   j["demo"] = model.demo;
   j["quoteCheck"] = toJson(model.quoteCheck);
+  j["numberCheck"] = toJson(model.numberCheck);
   if (model.coverage) j["coverage"] = reportCoverageJson(*model.coverage, model.videos);
   if (model.cost) j["cost"] = reportCostJson(*model.cost);
   j["messages"] = jsonOf(model.messages);

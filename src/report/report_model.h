@@ -13,6 +13,7 @@
 #include "core/json_fields.h"
 #include "core/records.h"
 #include "research/coverage.h"
+#include "research/number_check.h"
 #include "research/quote_check.h"
 #include "research/research_sample.h"
 #include "research/run_cost.h"
@@ -26,7 +27,7 @@ struct ReportVideo {
   double likeCount = 0;
   double commentCount = 0;
   double likeRate = 0;
-  std::optional<std::string> url{};  // the video's share address, when it has one
+  std::optional<std::string> url{};  // the video's share address, when it has one; never for demo data
 
   static constexpr std::tuple fields{
       Field{"id", &ReportVideo::id},
@@ -83,13 +84,20 @@ struct ReportModel {
   std::optional<EfficiencyCallout> efficiency;
   bool demo = false;
   QuoteCheckResult quoteCheck;            // the quotes of the angles, obstacles and digests
+  NumberCheckResult numberCheck;          // the figures of the angles and obstacles, as the model wrote them
   std::optional<RunCoverage> coverage;    // sessions from before it was kept have none
   std::optional<RunCost> cost;
   std::vector<SessionMessage> messages;   // the brief's first message, then the follow-up turns
 };
 
+// Whether the model looks every quote it shows up in the session's comments,
+// which reads every comment once per quote not found: seconds for a sample
+// of 200 videos × 500 comments. A comparison skips it and checks only what
+// it shows.
+enum class QuoteLookup { all, none };
+
 // Never fails: absent brief members count as empty.
-ReportModel buildReportModel(const ResearchSession& session);
+ReportModel buildReportModel(const ResearchSession& session, QuoteLookup quotes = QuoteLookup::all);
 
 // "4.4%", "10%"; "—" for a rate that is not finite or not above 0.
 std::string formatRate(double rate);

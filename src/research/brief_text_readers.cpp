@@ -46,7 +46,11 @@ bool isColon(UChar c) { return c == u'：' || c == u':'; }
 bool isOpeningMark(UChar c) { return c == u'「' || c == u'"' || c == u'\''; }
 bool isClosingMark(UChar c) { return c == u'」' || c == u'"' || c == u'\'' || c == u'。' || c == u'\n'; }
 
-double digitsValue(const std::string& digits) { return std::strtod(digits.c_str(), nullptr); }
+// A run of digits as a count; one too long for any sample reads as missing.
+double digitsValue(const std::string& digits) {
+  const double value = std::strtod(digits.c_str(), nullptr);
+  return isPlausibleCount(value) ? value : 0;
+}
 
 // Cuts `text` where `label` followed by a colon of either kind first occurs.
 std::string cutAtLabel(std::string_view text, std::string_view label) {

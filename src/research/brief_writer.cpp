@@ -140,9 +140,14 @@ std::vector<ObstacleItem> normaliseObstacles(const Json& obstacles, double defau
     ObstacleItem item;
     item.theme = trimWhite(textOr(element, "theme"));
     if (item.theme.empty()) continue;
-    item.videoHits = looseNumber(memberOrNull(element, "videoHits"));
-    item.commentCount = looseNumber(memberOrNull(element, "commentCount"));
-    const double total = looseNumber(memberOrNull(element, "videoTotal"));
+    // A figure no sample can have is the model's slip: read as missing.
+    auto count = [&](const char* key) {
+      const double value = looseNumber(memberOrNull(element, key));
+      return isPlausibleCount(value) ? value : 0;
+    };
+    item.videoHits = count("videoHits");
+    item.commentCount = count("commentCount");
+    const double total = count("videoTotal");
     item.videoTotal = total == 0 ? defaultTotal : total;
     item.quote = trimWhite(textOr(element, "quote"));
     item.kind = textOr(element, "kind") == "content" ? "content" : "buy";

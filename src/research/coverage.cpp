@@ -60,6 +60,13 @@ std::string coverageSummary(const RunCoverage& coverage) {
     line += "（" + join(parts, " · ") + "）";
   }
   line += "；待拉 " + std::to_string(coverage.pendingVideos.size()) + " 条";
+  for (const RateLimitCoverage& limited : coverage.rateLimits) {
+    line += "；" + std::string(limited.peer == "model" ? "模型" : "数据源") + "限流 " +
+            std::to_string(limited.answers) + " 次（HTTP " + std::to_string(limited.status) + "）";
+    if (limited.limitTo < limited.limitFrom) {
+      line += "，同时请求从 " + std::to_string(limited.limitFrom) + " 减到 " + std::to_string(limited.limitTo);
+    }
+  }
   return line;
 }
 
@@ -93,6 +100,17 @@ Json toJson(const RunCoverage& coverage) {
   j["terms"] = std::move(terms);
   j["videos"] = std::move(videos);
   j["pendingVideos"] = coverage.pendingVideos;
+  if (!coverage.rateLimits.empty()) {
+    Json limits = Json::array();
+    for (const RateLimitCoverage& limited : coverage.rateLimits) {
+      limits.push_back(Json{{"peer", limited.peer},
+                            {"status", limited.status},
+                            {"answers", limited.answers},
+                            {"limitFrom", limited.limitFrom},
+                            {"limitTo", limited.limitTo}});
+    }
+    j["rateLimits"] = std::move(limits);
+  }
   return j;
 }
 
@@ -108,7 +126,7 @@ RunCoverage coverageFromJson(const Json& json) {
       const Json& windows = memberOrNull(item, "windows");
       if (windows.is_array()) {
         for (const Json& window : windows) {
-          term.windows.push_back({static_cast<int>(numberOr(window, "days")), numberOr(window, "videos")});
+          term.windows.push_back({intCountOr(window, "days"), countOr(window, "videos")});
         }
       }
       if (isPresent(item, "error")) term.error = textOr(item, "error");
@@ -120,10 +138,10 @@ RunCoverage coverageFromJson(const Json& json) {
     for (const Json& item : videos) {
       VideoCoverage video;
       video.videoId = textOr(item, "videoId");
-      video.commentCount = numberOr(item, "commentCount");
-      video.commentsPulled = numberOr(item, "commentsPulled");
-      video.commentsKept = numberOr(item, "commentsKept");
-      video.pages = static_cast<int>(numberOr(item, "pages"));
+      video.commentCount = countOr(item, "commentCount");
+      video.commentsPulled = countOr(item, "commentsPulled");
+      video.commentsKept = countOr(item, "commentsKept");
+      video.pages = intCountOr(item, "pages");
       video.stopReason = textOr(item, "stopReason");
       coverage.videos.push_back(std::move(video));
     }
@@ -132,6 +150,15 @@ RunCoverage coverageFromJson(const Json& json) {
   if (pending.is_array()) {
     for (const Json& id : pending) {
       if (id.is_string()) coverage.pendingVideos.push_back(id.get<std::string>());
+    }
+  }
+  const Json& limits = memberOrNull(json, "rateLimits");
+  if (limits.is_array()) {
+    for (const Json& item : limits) {
+      coverage.rateLimits.push_back({textOr(item, "peer"), static_cast<int>(numberOr(item, "status")),
+                                     static_cast<int>(numberOr(item, "answers")),
+                                     static_cast<int>(numberOr(item, "limitFrom")),
+                                     static_cast<int>(numberOr(item, "limitTo"))});
     }
   }
   return coverage;

@@ -41,10 +41,21 @@ struct VideoCoverage {
   std::string stopReason;
 };
 
+// A peer that turned calls away (429 or 503) during the run, and how far it
+// made the run slow down.
+struct RateLimitCoverage {
+  std::string peer;   // "source" or "model"
+  int status = 0;     // the first such answer's
+  int answers = 0;    // how many such answers came
+  int limitFrom = 0;  // calls in flight at once allowed when the run began
+  int limitTo = 0;    // and when it ended
+};
+
 struct RunCoverage {
   std::vector<TermCoverage> terms;
   std::vector<VideoCoverage> videos;  // the videos whose comments were paged, in sample order
   std::vector<std::string> pendingVideos;
+  std::vector<RateLimitCoverage> rateLimits;  // source first; peers that never refused are left out
 };
 
 // Chinese labels for the report and the terminal.
@@ -52,13 +63,16 @@ std::string termOutcomeLabel(const std::string& outcome);
 std::string stopReasonLabel(const std::string& reason);
 
 // One line: terms searched and what they found, comments pulled against
-// those the videos state, pages, why paging stopped, videos left pending.
+// those the videos state, pages, why paging stopped, videos left pending,
+// and any peer that rate-limited the run.
 // Without a label: the terminal says "覆盖：", the report has a heading.
 std::string coverageSummary(const RunCoverage& coverage);
 
 // {"terms": [{"term", "lang", "outcome", "windows": [{"days", "videos"}],
 // "error"}], "videos": [{"videoId", "commentCount", "commentsPulled",
-// "commentsKept", "pages", "stopReason"}], "pendingVideos": [...]}.
+// "commentsKept", "pages", "stopReason"}], "pendingVideos": [...],
+// "rateLimits": [{"peer", "status", "answers", "limitFrom", "limitTo"}]}, the
+// last only when a peer rate-limited the run.
 Json toJson(const RunCoverage& coverage);
 RunCoverage coverageFromJson(const Json& json);
 

@@ -51,7 +51,7 @@ std::vector<CommentTheme> themesOf(const Json& answer) {
     if (theme.empty()) continue;
     CommentTheme item;
     item.theme = std::move(theme);
-    item.count = numberOr(element, "count", 1);
+    item.count = countOr(element, "count", 1);
     item.quote = textOr(element, "quote");
     themes.push_back(std::move(item));
   }

@@ -1,7 +1,11 @@
 #include "research/quote_check.h"
 
+#include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
+
+#include <memory>
 
 #include "core/text.h"
 
@@ -38,11 +42,47 @@ std::vector<ComparableComment> comparableComments(const CommentsByVideo& all) {
   return out;
 }
 
-const ComparableComment* findIn(const std::vector<ComparableComment>& comments, const std::string& quote,
-                                const std::string& onlyVideo, bool ownVideo) {
+// Finds quotes in comments on whole user-perceived characters (grapheme
+// clusters): half of a family emoji joined by U+200D, or one of the two
+// regional indicators of a flag, is not a quote of the comment that holds
+// the whole.
+class GraphemeMatcher {
+ public:
+  GraphemeMatcher() {
+    UErrorCode status = U_ZERO_ERROR;
+    breaks_.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) breaks_.reset();
+  }
+
+  bool holds(const std::string& text, const std::string& quote) {
+    for (std::size_t at = text.find(quote); at != std::string::npos; at = text.find(quote, at + 1)) {
+      if (onBoundaries(text, at, at + quote.size())) return true;
+    }
+    return false;
+  }
+
+ private:
+  bool onBoundaries(const std::string& text, std::size_t start, std::size_t end) {
+    if (!breaks_) return true;  // without the rules, a byte match is the best there is
+    UErrorCode status = U_ZERO_ERROR;
+    UText* view = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (U_FAILURE(status)) return true;
+    // Over UTF-8 the iterator's positions are byte offsets.
+    breaks_->setText(view, status);
+    const bool whole = U_SUCCESS(status) && breaks_->isBoundary(static_cast<int32_t>(start)) &&
+                       breaks_->isBoundary(static_cast<int32_t>(end));
+    utext_close(view);
+    return whole;
+  }
+
+  std::unique_ptr<icu::BreakIterator> breaks_;
+};
+
+const ComparableComment* findIn(GraphemeMatcher& matcher, const std::vector<ComparableComment>& comments,
+                                const std::string& quote, const std::string& onlyVideo, bool ownVideo) {
   for (const ComparableComment& comment : comments) {
     if (!onlyVideo.empty() && (comment.videoId == onlyVideo) != ownVideo) continue;
-    if (comment.text.find(quote) != std::string::npos) return &comment;
+    if (matcher.holds(comment.text, quote)) return &comment;
   }
   return nullptr;
 }
@@ -102,6 +142,7 @@ std::vector<QuotePlace> quotePlaces(const std::vector<AngleItem>& angles, const 
 
 QuoteCheckResult checkQuotes(const std::vector<QuotePlace>& places, const CommentsByVideo& comments) {
   const std::vector<ComparableComment> stored = comparableComments(comments);
+  GraphemeMatcher matcher;
   QuoteCheckResult result;
   for (const QuotePlace& place : places) {
     QuoteCheck check;
@@ -110,8 +151,8 @@ QuoteCheckResult checkQuotes(const std::vector<QuotePlace>& places, const Commen
     const std::string quote = comparableText(place.text);
     const ComparableComment* match = nullptr;
     if (!quote.empty()) {
-      match = findIn(stored, quote, place.videoId, true);
-      if (!match && !place.videoId.empty()) match = findIn(stored, quote, place.videoId, false);
+      match = findIn(matcher, stored, quote, place.videoId, true);
+      if (!match && !place.videoId.empty()) match = findIn(matcher, stored, quote, place.videoId, false);
     }
     if (match) {
       check.found = true;

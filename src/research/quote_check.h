@@ -44,7 +44,8 @@ std::vector<QuotePlace> quotePlaces(const std::vector<AngleItem>& angles, const 
                                     const std::vector<CommentDigest>& digests);
 
 // A quote is found when it equals a stored comment's text or is a contiguous
-// part of one; its own video's comments are searched first.
+// part of one made of whole characters as the reader sees them (grapheme
+// clusters); its own video's comments are searched first.
 QuoteCheckResult checkQuotes(const std::vector<QuotePlace>& places, const CommentsByVideo& comments);
 
 // The check of what the brief shows: its angles, its obstacles, the digests.

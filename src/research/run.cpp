@@ -9,8 +9,9 @@
 #include "core/text.h"
 #include "research/brain_guard.h"
 #include "research/brief_writer.h"
-#include "research/digest.h"
+#include "research/digest_step.h"
 #include "research/progress.h"
+#include "research/number_check.h"
 #include "research/quote_check.h"
 #include "research/sample.h"
 #include "research/word_pack.h"
@@ -35,12 +36,14 @@ std::string noVideosMessage(Country country, const std::string& sourceId) {
 const char* const stoppedVerdict = "研究中途停止：下面只有已收集到的数据，模型没有写结论。";
 const char* const brainGoneVerdict = "模型没有回应：下面只有已收集到的数据，模型没有写结论。";
 const char* const brainGoneGap = "模型两次没有回应，之后的步骤改用简版结果";
+const char* const brainLimitedVerdict = "模型一直在限流：下面只有已收集到的数据，模型没有写结论。";
+const char* const brainLimitedGap = "模型一直在限流，之后的步骤改用简版结果";
 
 // The last step: the brain's brief, or, after a stop or once the brain has
 // stopped answering, one composed from the gathered data alone. The brain
 // call carries the run's signal, so a stop during it ends it at once.
 Brief finalBrief(GuardedBrain& brain, ResearchSample& sample, bool stopped, Signal signal) {
-  if (brain.gaveUp()) sample.gaps.push_back(brainGoneGap);
+  if (brain.gaveUp()) sample.gaps.push_back(brain.rateLimited() ? brainLimitedGap : brainGoneGap);
   if (stopped) return dataOnlyBrief(stoppedVerdict, sample);
   try {
     return writeBrief(brain, sample, signal);
@@ -51,13 +54,14 @@ Brief finalBrief(GuardedBrain& brain, ResearchSample& sample, bool stopped, Sign
     }
     if (!isUnavailableFailure(error)) throw;
     if (!brain.gaveUp()) sample.gaps.push_back("模型没写成 brief");
-    return dataOnlyBrief(brainGoneVerdict, sample);
+    return dataOnlyBrief(brain.rateLimited() ? brainLimitedVerdict : brainGoneVerdict, sample);
   }
 }
 
 // The steps of a run over the metered brain and source.
 ResearchSession runSteps(const ResearchOptions& options, Brain& meteredBrain, VideoSource& source,
-                         RunCoverage& coverage) {
+                         RunCoverage& coverage, const RunLimits& limits, ProgressChannel& progress,
+                         const std::function<void(std::size_t videos)>& searched) {
   Signal signal = options.signal;
   const std::string sourceId = source.id();
   GuardedBrain brain(meteredBrain);
@@ -67,12 +71,13 @@ ResearchSession runSteps(const ResearchOptions& options, Brain& meteredBrain, Vi
   sample.keyword = options.keyword;
   sample.dataMode = dataModeOf(sourceId);
   std::vector<std::string>& gaps = sample.gaps;
+  const ProgressFn onProgress = progress.receiver();
 
   WordPack pack;
   if (options.wordPack) {
     pack = *options.wordPack;
   } else {
-    reportProgress(options.onProgress, "expand", "正在扩词");
+    progress.report("expand", "正在扩词");
     try {
       pack = expandWordPack(sample.keyword, options.country, brain, signal);
     } catch (const std::exception& error) {
@@ -89,7 +94,8 @@ ResearchSession runSteps(const ResearchOptions& options, Brain& meteredBrain, Vi
   std::vector<VideoRecord>& videos = sample.videos;
   try {
     checkAborted(signal);
-    auto found = searchSample(source, pack, sample.country, options.videoCount, signal, options.onProgress, &coverage);
+    auto found = searchSample(source, pack, sample.country, options.videoCount, signal, onProgress, &coverage,
+                              &limits.source);
     videos = std::move(found.videos);
     pack = std::move(found.wordPack);
   } catch (const std::exception& error) {
@@ -103,8 +109,10 @@ ResearchSession runSteps(const ResearchOptions& options, Brain& meteredBrain, Vi
     gaps.push_back("还没搜到视频");
     return briefWithoutVideos(sample.country, sample.keyword, pack, gaps, sourceId);
   }
+  if (!stopped) searched(videos.size());
 
-  auto comments = collectComments(source, videos, options.commentsPerVideo, signal, options.onProgress, &coverage);
+  auto comments = collectComments(source, videos, options.commentsPerVideo, signal, onProgress, &coverage,
+                                  &limits.source);
   sample.commentsByVideo = std::move(comments.commentsByVideo);
   const bool raisedAfterComments = signal && signal->fired();
   if (!comments.pending.empty() || raisedAfterComments) {
@@ -113,31 +121,53 @@ ResearchSession runSteps(const ResearchOptions& options, Brain& meteredBrain, Vi
                    " 条评论");
   }
 
-  const int total = static_cast<int>(videos.size());
-  for (int i = 0; i < total; ++i) {
-    const VideoRecord& video = videos[i];
-    const auto* videoComments = commentsOf(sample.commentsByVideo, video.id);
-    if (!videoComments) continue;
-    try {
-      checkAborted(signal);
-      reportProgress(options.onProgress, "digest",
-                     "正在写第 " + std::to_string(i + 1) + "/" + std::to_string(total) + " 条视频的评论摘要", i + 1,
-                     total);
-      sample.digests.push_back(digestComments(brain, video, *videoComments, signal));
-    } catch (const std::exception& error) {
-      sample.digests.push_back(fallbackDigest(video, *videoComments));
-      if (isAbort(error)) {
-        stopped = true;
-        gaps.push_back("摘要中途停止，部分用了简版摘要");
-        break;
-      }
-    }
-  }
+  if (digestSample(brain, sample, signal, progress, limits.model)) stopped = true;
 
-  reportProgress(options.onProgress, "brief", stopped ? "正在用不完整数据写 brief" : "正在交叉评论写 brief");
+  progress.report("brief", stopped ? "正在用不完整数据写 brief" : "正在交叉评论写 brief");
   Brief brief = finalBrief(brain, sample, stopped, signal);
   return assembleSession(std::move(sample), std::move(pack), std::move(brief), sourceId);
 }
+
+// The peers that turned calls away, source first.
+std::vector<RateLimitCoverage> rateLimitCoverage(const RunLimits& limits) {
+  std::vector<RateLimitCoverage> out;
+  for (const auto& [peer, limit] : {std::pair<const char*, const PeerLimit*>{"source", &limits.source},
+                                    std::pair<const char*, const PeerLimit*>{"model", &limits.model}}) {
+    const PeerLimit::Refusals refusals = limit->refusals();
+    if (refusals.answers == 0) continue;
+    out.push_back({peer, refusals.firstStatus, refusals.answers, limit->initial(), limit->current()});
+  }
+  return out;
+}
+
+// The run's log line when a peer asks it to slow down.
+std::string slowdownNotice(const char* peer, int status, int from, int to) {
+  return std::string(peer) + "限流（HTTP " + std::to_string(status) + "），同时请求从 " + std::to_string(from) +
+         " 减到 " + std::to_string(to);
+}
+
+// Tells the progress receiver, while the run lasts, whenever a peer's limit
+// drops.
+class SlowdownNotices {
+ public:
+  SlowdownNotices(RunLimits& limits, ProgressChannel& progress) : limits_(limits) {
+    limits_.source.onSlowdown([&progress](int status, int from, int to) {
+      progress.notice(slowdownNotice("数据源", status, from, to));
+    });
+    limits_.model.onSlowdown([&progress](int status, int from, int to) {
+      progress.notice(slowdownNotice("模型", status, from, to));
+    });
+  }
+  ~SlowdownNotices() {
+    limits_.source.onSlowdown({});
+    limits_.model.onSlowdown({});
+  }
+  SlowdownNotices(const SlowdownNotices&) = delete;
+  SlowdownNotices& operator=(const SlowdownNotices&) = delete;
+
+ private:
+  RunLimits& limits_;
+};
 
 }  // namespace
 
@@ -149,10 +179,26 @@ ResearchSession runResearch(const ResearchOptions& options) {
   ModelPricing pricing = pricedOnce(options.pricing);
   EstimateInput planned{brain.id(), source.id(), options.keyword, countryCode(options.country), options.wordPack,
                         options.videoCount, options.commentsPerVideo, std::nullopt};
+  RunLimits oneAtATime(1, brain.id());
+  RunLimits& limits = options.limits ? *options.limits : oneAtATime;
+  ProgressChannel progress(options.onProgress);
 
-  ResearchSession session = runSteps(options, brain, source, coverage);
+  auto searched = [&](std::size_t videos) {
+    if (!options.onEstimate) return;
+    EstimateInput known = planned;
+    if (brain.id() == "openrouter" && pricing.price) known.price = pricing.price();
+    const int found = static_cast<int>(videos);
+    options.onEstimate(estimateAfterSearch(known, source.searchCalls(), found), found);
+  };
+  ResearchSession session;
+  {
+    SlowdownNotices notices(limits, progress);
+    session = runSteps(options, brain, source, coverage, limits, progress, searched);
+  }
 
+  coverage.rateLimits = rateLimitCoverage(limits);
   session.quoteCheck = toJson(checkBriefQuotes(session));
+  session.numberCheck = toJson(checkBriefNumbers(session));
   session.coverage = toJson(coverage);
   RunCost cost = runCostOf(brain, source, millisecondsSince(started), &pricing);
   if (brain.id() == "openrouter" && pricing.price) planned.price = pricing.price();

@@ -1,5 +1,6 @@
 #pragma once
 // A whole research run, and follow-up questions on a finished one.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/video_source.h"
 #include "research/research_sample.h"
 #include "research/run_cost.h"
+#include "research/run_limits.h"
 
 namespace zindra {
 
@@ -21,14 +23,23 @@ struct ResearchOptions {
   VideoSource& source;
   Brain& brain;
   Signal signal = nullptr;
-  ProgressFn onProgress = {};
+  ProgressFn onProgress = {};  // one event at a time, possibly from the threads of calls in flight
   int videoCount = defaultVideoCount;
   int commentsPerVideo = defaultCommentsPerVideo;
   ModelPricing pricing = {};  // the OpenRouter model and its price, for the run's cost
+  // How many calls may be in flight at once at the source and at the model;
+  // shared with the HTTP clients that tell them of rate limiting. None: one
+  // call after another.
+  RunLimits* limits = nullptr;
+  // Once the search has found videos: the estimate narrowed to the calls it
+  // made and the number of videos found.
+  std::function<void(const RunEstimate& estimate, int videos)> onEstimate = {};
 };
 
-// Word pack, search, comments, digests and brief. A failing step degrades and
-// records a gap; every brain and source call carries the signal, and a
+// Word pack, search, comments, digests and brief. The searches, the comment
+// paging of different videos and the digests run up to the limits at once;
+// the session is the same whatever order those calls end in (only ids, times
+// and durations differ). A failing step degrades and records a gap; every brain and source call carries the signal, and a
 // stopped run, wherever the stop caught it, still ends in an incomplete brief
 // composed from what it gathered (the brain is not asked again). Once the
 // brain has been unavailable twice (see GuardedBrain) it is not called again

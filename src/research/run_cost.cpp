@@ -1,5 +1,6 @@
 #include "research/run_cost.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -22,50 +23,74 @@ ModelPricing pricedOnce(ModelPricing pricing) {
   return pricing;
 }
 
-std::string MeteredBrain::complete(const std::string& system, const std::string& user, Signal signal) {
-  const auto start = std::chrono::steady_clock::now();
-  Call call;
-  try {
-    std::string answer = inner_.complete(system, user, signal);
-    call.answered = true;
-    call.usage = inner_.lastUsage();
-    call.ms = millisecondsSince(start);
-    calls_.push_back(call);
-    return answer;
-  } catch (...) {
-    call.ms = millisecondsSince(start);
-    calls_.push_back(call);
-    throw;
-  }
+void BusyClock::begin() {
+  std::lock_guard lock(mutex_);
+  if (inFlight_++ == 0) since_ = std::chrono::steady_clock::now();
+}
+
+void BusyClock::end() {
+  std::lock_guard lock(mutex_);
+  if (--inFlight_ == 0) ms_ += millisecondsSince(since_);
+}
+
+double BusyClock::ms() const {
+  std::lock_guard lock(mutex_);
+  return inFlight_ > 0 ? ms_ + millisecondsSince(since_) : ms_;
 }
 
 namespace {
 
-// Times one source call, counted also when it fails.
+// Times one call, also when it fails.
 template <typename Call>
-auto timed(double& ms, int& count, Call&& call) {
-  const auto start = std::chrono::steady_clock::now();
-  ++count;
+auto timed(BusyClock& clock, Call&& call) {
+  clock.begin();
   try {
     auto result = call();
-    ms += millisecondsSince(start);
+    clock.end();
     return result;
   } catch (...) {
-    ms += millisecondsSince(start);
+    clock.end();
     throw;
   }
 }
 
 }  // namespace
 
+std::string MeteredBrain::complete(const std::string& system, const std::string& user, Signal signal) {
+  return reply(system, user, signal).text;
+}
+
+BrainReply MeteredBrain::reply(const std::string& system, const std::string& user, Signal signal) {
+  Call call;
+  try {
+    BrainReply answer = timed(clock_, [&] { return inner_.reply(system, user, signal); });
+    call.answered = true;
+    call.usage = answer.usage;
+    std::lock_guard lock(mutex_);
+    calls_.push_back(call);
+    return answer;
+  } catch (...) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(call);
+    throw;
+  }
+}
+
+std::vector<MeteredBrain::Call> MeteredBrain::calls() const {
+  std::lock_guard lock(mutex_);
+  return calls_;
+}
+
 std::vector<VideoRecord> MeteredSource::searchVideos(const std::string& keyword, const std::string& region, int count,
                                                      int publishTimeDays, Signal signal) {
-  return timed(ms_, searchCalls_, [&] { return inner_.searchVideos(keyword, region, count, publishTimeDays, signal); });
+  ++searchCalls_;
+  return timed(clock_, [&] { return inner_.searchVideos(keyword, region, count, publishTimeDays, signal); });
 }
 
 CommentPage MeteredSource::fetchCommentsPage(const std::string& videoId, const Cursor& cursor, int count,
                                              Signal signal) {
-  return timed(ms_, commentPageCalls_, [&] { return inner_.fetchCommentsPage(videoId, cursor, count, signal); });
+  ++commentPageCalls_;
+  return timed(clock_, [&] { return inner_.fetchCommentsPage(videoId, cursor, count, signal); });
 }
 
 namespace {
@@ -80,7 +105,7 @@ void priceModelCalls(RunCost& cost, const std::vector<MeteredBrain::Call>& calls
     cost.modelCostBasis = "notCounted";
     return;
   }
-  double total = 0;
+  std::vector<double> costs;
   bool priced = true;
   bool fromCatalogue = false;
   std::optional<std::optional<TokenPrice>> price;  // looked up once, when first needed
@@ -91,7 +116,7 @@ void priceModelCalls(RunCost& cost, const std::vector<MeteredBrain::Call>& calls
       continue;
     }
     if (call.usage->costUsd) {
-      total += *call.usage->costUsd;
+      costs.push_back(*call.usage->costUsd);
       continue;
     }
     if (!price) price = pricing && pricing->price ? pricing->price() : std::nullopt;
@@ -99,10 +124,15 @@ void priceModelCalls(RunCost& cost, const std::vector<MeteredBrain::Call>& calls
       priced = false;
       continue;
     }
-    total += call.usage->promptTokens * (*price)->promptPerToken +
-             call.usage->completionTokens * (*price)->completionPerToken;
+    costs.push_back(call.usage->promptTokens * (*price)->promptPerToken +
+                    call.usage->completionTokens * (*price)->completionPerToken);
     fromCatalogue = true;
   }
+  // Added up in a fixed order: calls in flight together end in any order, and
+  // the total must not move in its last digits with it.
+  std::sort(costs.begin(), costs.end());
+  double total = 0;
+  for (double one : costs) total += one;
   if (priced) cost.modelCostUsd = total;
   cost.modelCostBasis = !priced ? "unknown" : fromCatalogue ? "catalogue" : "gateway";
 }
@@ -114,15 +144,16 @@ RunCost runCostOf(const MeteredBrain& brain, const MeteredSource& source, double
   RunCost cost;
   cost.brain = brain.id();
   if (cost.brain == "openrouter" && pricing && !pricing->model.empty()) cost.model = pricing->model;
-  for (const MeteredBrain::Call& call : brain.calls()) {
+  const std::vector<MeteredBrain::Call> calls = brain.calls();
+  cost.modelMs = brain.ms();
+  for (const MeteredBrain::Call& call : calls) {
     ++cost.modelCalls;
-    cost.modelMs += call.ms;
     if (call.usage) {
       cost.promptTokens = cost.promptTokens.value_or(0) + call.usage->promptTokens;
       cost.completionTokens = cost.completionTokens.value_or(0) + call.usage->completionTokens;
     }
   }
-  priceModelCalls(cost, brain.calls(), pricing);
+  priceModelCalls(cost, calls, pricing);
   cost.source = source.id();
   cost.searchCalls = source.searchCalls();
   cost.commentPageCalls = source.commentPageCalls();
@@ -186,27 +217,23 @@ Json toJson(const RunCost& cost) {
 }
 
 RunCost runCostFromJson(const Json& json) {
-  auto optional = [&](const char* key) -> std::optional<double> {
-    const Json& value = memberOrNull(json, key);
-    if (value.is_number()) return value.get<double>();
-    return std::nullopt;
-  };
+  auto optional = [&](const char* key) { return optionalCount(json, key); };
   RunCost cost;
   cost.brain = textOr(json, "brain");
   if (isPresent(json, "model")) cost.model = textOr(json, "model");
-  cost.modelCalls = static_cast<int>(numberOr(json, "modelCalls"));
-  cost.modelMs = numberOr(json, "modelMs");
+  cost.modelCalls = intCountOr(json, "modelCalls");
+  cost.modelMs = countOr(json, "modelMs");
   cost.promptTokens = optional("promptTokens");
   cost.completionTokens = optional("completionTokens");
   cost.modelCostUsd = optional("modelCostUsd");
   cost.modelCostBasis = textOr(json, "modelCostBasis");
   cost.source = textOr(json, "source");
-  cost.searchCalls = static_cast<int>(numberOr(json, "searchCalls"));
-  cost.commentPageCalls = static_cast<int>(numberOr(json, "commentPageCalls"));
-  cost.sourceMs = numberOr(json, "sourceMs");
+  cost.searchCalls = intCountOr(json, "searchCalls");
+  cost.commentPageCalls = intCountOr(json, "commentPageCalls");
+  cost.sourceMs = countOr(json, "sourceMs");
   cost.dataCostUsd = optional("dataCostUsd");
   cost.dataUsdPerRequest = optional("dataUsdPerRequest");
-  cost.elapsedMs = numberOr(json, "elapsedMs");
+  cost.elapsedMs = countOr(json, "elapsedMs");
   if (memberOrNull(json, "estimate").is_object()) cost.estimate = estimateFromJson(memberOrNull(json, "estimate"));
   return cost;
 }

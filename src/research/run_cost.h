@@ -3,9 +3,11 @@
 // timed through wrappers around the run's brain and source, the model's
 // tokens and price where the back end tells them, and the data's price where
 // it is known.
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,23 +29,44 @@ struct ModelPricing {
 // The same pricing with its look-up made at most once, however often asked.
 ModelPricing pricedOnce(ModelPricing pricing);
 
+// The time during which at least one of a peer's calls was in flight: with
+// several calls at once, the wall time they took together, not the sum of
+// their durations.
+class BusyClock {
+ public:
+  void begin();
+  void end();
+  double ms() const;
+
+ private:
+  mutable std::mutex mutex_;
+  int inFlight_ = 0;
+  std::chrono::steady_clock::time_point since_;
+  double ms_ = 0;
+};
+
+// The wrappers may be called from several threads at once; each call is
+// counted once.
 class MeteredBrain : public Brain {
  public:
   explicit MeteredBrain(Brain& inner) : inner_(inner) {}
   std::string id() const override { return inner_.id(); }
   std::string complete(const std::string& system, const std::string& user, Signal signal) override;
-  std::optional<TokenUsage> lastUsage() const override { return inner_.lastUsage(); }
+  BrainReply reply(const std::string& system, const std::string& user, Signal signal) override;
 
   struct Call {
-    double ms = 0;
     bool answered = false;
     std::optional<TokenUsage> usage;
   };
-  const std::vector<Call>& calls() const { return calls_; }
+  // In the order the calls ended.
+  std::vector<Call> calls() const;
+  double ms() const { return clock_.ms(); }
 
  private:
   Brain& inner_;
+  mutable std::mutex mutex_;
   std::vector<Call> calls_;
+  BusyClock clock_;
 };
 
 class MeteredSource : public VideoSource {
@@ -56,20 +79,20 @@ class MeteredSource : public VideoSource {
 
   int searchCalls() const { return searchCalls_; }
   int commentPageCalls() const { return commentPageCalls_; }
-  double ms() const { return ms_; }
+  double ms() const { return clock_.ms(); }
 
  private:
   VideoSource& inner_;
-  int searchCalls_ = 0;
-  int commentPageCalls_ = 0;
-  double ms_ = 0;
+  std::atomic<int> searchCalls_{0};
+  std::atomic<int> commentPageCalls_{0};
+  BusyClock clock_;
 };
 
 struct RunCost {
   std::string brain;                 // the brain's id
   std::optional<std::string> model;  // the OpenRouter model
   int modelCalls = 0;
-  double modelMs = 0;
+  double modelMs = 0;  // wall time with a model call in flight
   std::optional<double> promptTokens;  // when the back end reported usage
   std::optional<double> completionTokens;
   std::optional<double> modelCostUsd;
@@ -80,7 +103,7 @@ struct RunCost {
   std::string source;  // the source's id
   int searchCalls = 0;
   int commentPageCalls = 0;
-  double sourceMs = 0;
+  double sourceMs = 0;  // wall time with a data-source call in flight
   std::optional<double> dataCostUsd;       // estimated from the per-request price
   std::optional<double> dataUsdPerRequest;
   double elapsedMs = 0;

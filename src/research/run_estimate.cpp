@@ -33,8 +33,6 @@ constexpr Span commentUnits{20, 120};
 constexpr Span captionUnits{60, 240};
 constexpr Span themeQuoteUnits{20, 120};
 constexpr Span themesPerDigest{3, 6};
-// The word-pack prompt asks for one to three terms per language.
-constexpr int maxTermsPerLanguage = 3;
 
 std::string filler(double units) { return std::string(static_cast<std::size_t>(units), 'x'); }
 
@@ -59,13 +57,16 @@ double digestPromptUnits(int comments, double commentLength, double caption) {
   return static_cast<double>(utf16Length(digestPrompt) + utf16Length(digestUserMessage(sampleVideo(caption), sample)));
 }
 
-double briefPromptUnits(const EstimateInput& input, double caption, double themes, double quote) {
+// The brief's prompt for `videos` sampled videos, each with a digest of
+// `themes` themes (none: the run digested nothing).
+double briefPromptUnits(const EstimateInput& input, int videos, double caption, double themes, double quote) {
   ResearchSample sample;
   sample.country = input.country;
   sample.keyword = input.keyword;
   sample.dataMode = dataModeOf(input.sourceId);
-  for (int i = 0; i < input.videoCount; ++i) {
+  for (int i = 0; i < videos; ++i) {
     sample.videos.push_back(sampleVideo(caption));
+    if (themes == 0) continue;
     CommentDigest digest;
     digest.videoId = sample.videos.back().id;
     digest.captionLanguage = "mixed";
@@ -79,50 +80,56 @@ double briefPromptUnits(const EstimateInput& input, double caption, double theme
   return static_cast<double>(utf16Length(briefSystemPrompt(sample.dataMode)) + utf16Length(briefUserMessage(sample)));
 }
 
-int keptTerms(const WordPack& pack) {
-  return static_cast<int>(std::count_if(pack.terms.begin(), pack.terms.end(), [](const WordPackTerm& t) { return t.kept; }));
-}
-
-}  // namespace
-
-std::optional<double> dataUsdPerRequest(const std::string& sourceId) {
-  if (sourceId == "tikhub") return tikhubUsdPerRequest;
-  if (sourceId == "mock") return 0.0;
-  return std::nullopt;
-}
-
-RunEstimate estimateRun(const EstimateInput& input) {
-  const bool expands = !input.wordPack.has_value();
-  const int videos = std::max(input.videoCount, 0);
-  const int target = commentTarget(input.commentsPerVideo);
-  RunEstimate estimate;
-
-  estimate.modelCalls = (expands ? 1 : 0) + videos + 1;
-  if (expands) {
-    const int languages = input.country == "SG" ? 2 : 3;
-    estimate.searchCallsLow = 2 * keptTerms(simpleWordPack(input.keyword, countryOrRefuse(input.country)));
-    estimate.searchCallsHigh = 2 * languages * maxTermsPerLanguage;
-  } else {
-    estimate.searchCallsLow = estimate.searchCallsHigh = 2 * keptTerms(*input.wordPack);
+// A kept Malay term whose first search fails is dropped after that one
+// call; any other term is searched in both windows, or the run fails.
+int fewestSearchCalls(const WordPack& pack) {
+  int calls = 0;
+  for (const WordPackTerm& term : pack.terms) {
+    if (term.kept) calls += term.lang == "ms" ? 1 : 2;
   }
-  estimate.commentPageCallsLow = videos * ((target + commentPageSize - 1) / commentPageSize);
-  estimate.commentPageCallsHigh = videos * maxCommentPagesPerVideo;
+  return calls;
+}
 
-  const int digestComments = std::min(target, static_cast<int>(digestCommentLimit));
+int mostSearchCalls(const WordPack& pack) {
+  return 2 * static_cast<int>(
+                 std::count_if(pack.terms.begin(), pack.terms.end(), [](const WordPackTerm& t) { return t.kept; }));
+}
+
+// What is known of a run's shape: whether the keyword is expanded, the
+// search calls and the number of videos whose comments are paged.
+struct RunShape {
+  bool expands = false;
+  int searchCallsLow = 0;
+  int searchCallsHigh = 0;
+  int videosLow = 0;
+  int videosHigh = 0;
+};
+
+RunEstimate estimateOf(const EstimateInput& input, const RunShape& shape) {
+  const int expansion = shape.expands ? 1 : 0;
+  RunEstimate estimate;
+  // The smallest run has the brief as its only call after the expansion
+  // (its one video had no comments); the largest digests every video.
+  estimate.modelCallsLow = expansion + 1;
+  estimate.modelCallsHigh = expansion + shape.videosHigh + 1;
+  estimate.searchCallsLow = shape.searchCallsLow;
+  estimate.searchCallsHigh = shape.searchCallsHigh;
+  estimate.commentPageCallsLow = shape.videosLow;
+  estimate.commentPageCallsHigh = shape.videosHigh * maxCommentPagesPerVideo;
+
+  const int digestComments = std::min(commentTarget(input.commentsPerVideo), static_cast<int>(digestCommentLimit));
   Span units;
   Span answer;
-  if (expands) {
+  if (shape.expands) {
     const double expansion = static_cast<double>(utf16Length(wordPackPrompt) +
                                                  utf16Length(wordPackUserMessage(input.keyword, countryOrRefuse(input.country))));
     units = {expansion, expansion};
     answer = expansionAnswerTokens;
   }
-  units.low += videos * digestPromptUnits(digestComments, commentUnits.low, captionUnits.low);
-  units.high += videos * digestPromptUnits(digestComments, commentUnits.high, captionUnits.high);
-  answer.low += videos * digestAnswerTokens.low;
-  answer.high += videos * digestAnswerTokens.high;
-  units.low += briefPromptUnits(input, captionUnits.low, themesPerDigest.low, themeQuoteUnits.low);
-  units.high += briefPromptUnits(input, captionUnits.high, themesPerDigest.high, themeQuoteUnits.high);
+  units.high += shape.videosHigh * digestPromptUnits(digestComments, commentUnits.high, captionUnits.high);
+  answer.high += shape.videosHigh * digestAnswerTokens.high;
+  units.low += briefPromptUnits(input, shape.videosLow, captionUnits.low, 0, themeQuoteUnits.low);
+  units.high += briefPromptUnits(input, shape.videosHigh, captionUnits.high, themesPerDigest.high, themeQuoteUnits.high);
   answer.low += briefAnswerTokens.low;
   answer.high += briefAnswerTokens.high;
 
@@ -146,6 +153,39 @@ RunEstimate estimateRun(const EstimateInput& input) {
   return estimate;
 }
 
+}  // namespace
+
+std::optional<double> dataUsdPerRequest(const std::string& sourceId) {
+  if (sourceId == "tikhub") return tikhubUsdPerRequest;
+  if (sourceId == "mock") return 0.0;
+  return std::nullopt;
+}
+
+RunEstimate estimateRun(const EstimateInput& input) {
+  RunShape shape;
+  shape.expands = !input.wordPack.has_value();
+  if (shape.expands) {
+    // The expanded pack always holds the keyword itself, and keeps at most
+    // maxKeptTerms terms whatever the brain answers.
+    shape.searchCallsLow = 2;
+    shape.searchCallsHigh = 2 * static_cast<int>(maxKeptTerms);
+  } else {
+    shape.searchCallsLow = fewestSearchCalls(*input.wordPack);
+    shape.searchCallsHigh = mostSearchCalls(*input.wordPack);
+  }
+  shape.videosHigh = std::max(input.videoCount, 0);
+  shape.videosLow = std::min(shape.videosHigh, 1);
+  return estimateOf(input, shape);
+}
+
+RunEstimate estimateAfterSearch(const EstimateInput& input, int searchCalls, int videos) {
+  RunShape shape;
+  shape.expands = !input.wordPack.has_value();
+  shape.searchCallsLow = shape.searchCallsHigh = searchCalls;
+  shape.videosLow = shape.videosHigh = std::max(videos, 0);
+  return estimateOf(input, shape);
+}
+
 std::string estimateSummary(const RunEstimate& e) {
   auto range = [](double low, double high) {
     return low == high ? jsNumberText(low) : jsNumberText(low) + "–" + jsNumberText(high);
@@ -154,7 +194,7 @@ std::string estimateSummary(const RunEstimate& e) {
     if (!low || !high) return std::string("价格未知");
     return "约 " + (*low == *high ? usdText(low) : usdText(low) + "–" + usdText(high));
   };
-  return "模型 " + std::to_string(e.modelCalls) + " 次 · " +
+  return "模型 " + range(e.modelCallsLow, e.modelCallsHigh) + " 次 · " +
          range(e.promptTokensLow + e.completionTokensLow, e.promptTokensHigh + e.completionTokensHigh) + " tokens · " +
          costRange(e.modelCostLowUsd, e.modelCostHighUsd) + "；数据 " +
          range(e.searchCallsLow + e.commentPageCallsLow, e.searchCallsHigh + e.commentPageCallsHigh) + " 次 · " +
@@ -163,6 +203,20 @@ std::string estimateSummary(const RunEstimate& e) {
 
 Json toJson(const RunEstimate& e) { return writeFields(e); }
 
-RunEstimate estimateFromJson(const Json& json) { return readFields<RunEstimate>(json); }
+RunEstimate estimateFromJson(const Json& json) {
+  RunEstimate estimate = readFields<RunEstimate>(json);
+  if (!isPresent(json, "modelCallsHigh")) {
+    estimate.modelCallsLow = estimate.modelCallsHigh = intCountOr(json, "modelCalls");
+  }
+  for (double* count : {&estimate.promptTokensLow, &estimate.promptTokensHigh, &estimate.completionTokensLow,
+                        &estimate.completionTokensHigh}) {
+    if (!isPlausibleCount(*count)) *count = 0;
+  }
+  for (std::optional<double>* usd :
+       {&estimate.modelCostLowUsd, &estimate.modelCostHighUsd, &estimate.dataCostLowUsd, &estimate.dataCostHighUsd}) {
+    if (*usd && !isPlausibleCount(**usd)) usd->reset();
+  }
+  return estimate;
+}
 
 }  // namespace zindra

@@ -39,11 +39,16 @@ struct EstimateInput {
   std::optional<TokenPrice> price;  // the OpenRouter model's, when known
 };
 
+// Every figure is a range. The low end is what the smallest run that ends in
+// a brief of its own takes (one video found, one page of its comments, no
+// digest), so no finished run that was not stopped takes less; the high end
+// is every video paged to the 40-page cap and digested.
 struct RunEstimate {
-  int modelCalls = 0;
+  int modelCallsLow = 0;
+  int modelCallsHigh = 0;
   int searchCallsLow = 0;
   int searchCallsHigh = 0;
-  int commentPageCallsLow = 0;   // every video paged to the target with full pages
+  int commentPageCallsLow = 0;   // one page of one video
   int commentPageCallsHigh = 0;  // every video paged to the 40-page cap
   double promptTokensLow = 0;
   double promptTokensHigh = 0;
@@ -55,7 +60,8 @@ struct RunEstimate {
   std::optional<double> dataCostHighUsd;
 
   static constexpr std::tuple fields{
-      Field{"modelCalls", &RunEstimate::modelCalls},
+      Field{"modelCallsLow", &RunEstimate::modelCallsLow},
+      Field{"modelCallsHigh", &RunEstimate::modelCallsHigh},
       Field{"searchCallsLow", &RunEstimate::searchCallsLow},
       Field{"searchCallsHigh", &RunEstimate::searchCallsHigh},
       Field{"commentPageCallsLow", &RunEstimate::commentPageCallsLow},
@@ -73,11 +79,18 @@ struct RunEstimate {
 
 RunEstimate estimateRun(const EstimateInput& input);
 
-// "模型 12 次 · 约 $0.0100–$0.0500；数据 22–418 次 · 约 $0.0220–$0.4180", for
-// a line labelled "预估".
+// The same once the search is done: its calls are known, and so is the
+// number of videos whose comments are paged and digested.
+RunEstimate estimateAfterSearch(const EstimateInput& input, int searchCalls, int videos);
+
+// "模型 2–12 次 · 约 $0.0100–$0.0500；数据 3–418 次 · 约 $0.0030–$0.4180",
+// for a line labelled "预估".
 std::string estimateSummary(const RunEstimate& estimate);
 
 Json toJson(const RunEstimate& estimate);
+// Estimates stored before the low end of the model calls was kept have one
+// figure, "modelCalls", which is then both ends; impossible numbers read as
+// missing.
 RunEstimate estimateFromJson(const Json& json);
 
 }  // namespace zindra

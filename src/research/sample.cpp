@@ -1,11 +1,14 @@
 #include "research/sample.h"
 
 #include <algorithm>
+#include <exception>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 
 #include "core/errors.h"
 #include "core/helpers.h"
+#include "research/parallel_calls.h"
 #include "research/progress.h"
 
 namespace zindra {
@@ -56,12 +59,22 @@ double commentWeight(const CommentRecord& comment) {
   return (comment.isPinned ? 1000 : 0) + (comment.authorLiked ? 200 : 0) + comment.likeCount;
 }
 
+// One search of one term in one window, as it came back.
+struct WindowSearch {
+  std::size_t termIndex = 0;
+  int days = 30;
+  bool started = false;
+  bool stopped = false;  // the stop came out of the call
+  std::vector<VideoRecord> videos{};
+  std::exception_ptr failure{};  // a failure other than the stop
+};
+
 }  // namespace
 
 SearchSampleResult searchSample(VideoSource& source, const WordPack& wordPack, const std::string& country,
-                                int videoCount, Signal signal, const ProgressFn& onProgress, RunCoverage* coverage) {
+                                int videoCount, Signal signal, const ProgressFn& onProgress, RunCoverage* coverage,
+                                const PeerLimit* limit) {
   WordPack working = wordPack;
-  VideoMerge merged;
   const std::string countryLabel = countryLabelOf(country);
   RunCoverage unrecorded;
   std::vector<TermCoverage>& termCoverage = (coverage ? *coverage : unrecorded).terms;
@@ -69,47 +82,82 @@ SearchSampleResult searchSample(VideoSource& source, const WordPack& wordPack, c
   for (const auto& term : wordPack.terms) {
     termCoverage.push_back({term.term, term.lang, term.kept ? "notSearched" : "off", {}, std::nullopt});
   }
+  checkAborted(signal);
 
+  // Each kept term in the 30-day window, then the 7-day one.
+  std::vector<WindowSearch> searches;
   for (std::size_t index = 0; index < wordPack.terms.size(); ++index) {
-    const WordPackTerm& term = wordPack.terms[index];
-    if (!term.kept) continue;
-    TermCoverage& reached = termCoverage[firstEntry + index];
-    checkAborted(signal);
-    reportProgress(onProgress, "search", "正在搜" + countryLabel + "视频：" + term.term);
-
-    std::vector<VideoRecord> results;
-    bool stop = false;
-    bool dropped = false;
+    if (!wordPack.terms[index].kept) continue;
+    searches.push_back({.termIndex = index, .days = 30});
+    searches.push_back({.termIndex = index, .days = 7});
+  }
+  ProgressChannel progress(onProgress);
+  const PeerLimit oneAtATime(1);
+  ParallelCalls calls(limit ? *limit : oneAtATime, signal);
+  calls.run(static_cast<int>(searches.size()), [&](int position, Signal callSignal) {
+    WindowSearch& search = searches[position];
+    const WordPackTerm& term = wordPack.terms[search.termIndex];
+    search.started = true;
     try {
-      auto month = source.searchVideos(term.term, country, searchResultCount, 30, signal);
-      reached.windows.push_back({30, static_cast<double>(month.size())});
-      auto week = source.searchVideos(term.term, country, searchResultCount, 7, signal);
-      reached.windows.push_back({7, static_cast<double>(week.size())});
-      results = std::move(week);
-      results.insert(results.end(), std::make_move_iterator(month.begin()), std::make_move_iterator(month.end()));
+      if (search.days == 30) progress.report("search", "正在搜" + countryLabel + "视频：" + term.term);
+      search.videos = source.searchVideos(term.term, country, searchResultCount, search.days, callSignal);
     } catch (const std::exception& error) {
       if (isAbort(error)) {
-        reached.outcome = "stopped";
-        if (merged.empty()) throw;
-        stop = true;
-      } else {
-        reached.error = userMessage(std::current_exception());
-        if (term.lang != "ms") {
-          reached.outcome = "failed";
-          throw;
-        }
-        dropped = true;
+        search.stopped = true;
+        return;
       }
+      search.failure = std::current_exception();
+      // A Malay term that fails is only dropped; any other fails the search.
+      if (term.lang != "ms") calls.stopAfter(position);
     }
-    if (stop) break;
-    if (dropped || (results.empty() && term.lang == "ms")) {
+  });
+
+  // The terms in pack order, each from its two windows, as one search after
+  // the other would have met them.
+  VideoMerge merged;
+  bool cutShort = false;        // a term the stop left unfinished
+  bool stoppedInACall = false;  // one of them was under way when it came
+  for (std::size_t at = 0; at < searches.size(); at += 2) {
+    WindowSearch& month = searches[at];
+    WindowSearch& week = searches[at + 1];
+    const WordPackTerm& term = wordPack.terms[month.termIndex];
+    TermCoverage& reached = termCoverage[firstEntry + month.termIndex];
+    if (!month.started) {
+      cutShort = true;
+      break;
+    }
+    const bool monthDone = !month.failure && !month.stopped;
+    if (monthDone) reached.windows.push_back({30, static_cast<double>(month.videos.size())});
+    const WindowSearch* failed = month.failure ? &month : monthDone && week.failure ? &week : nullptr;
+    if (failed) {
+      reached.error = userMessage(failed->failure);
+      if (term.lang != "ms") {
+        reached.outcome = "failed";
+        std::rethrow_exception(failed->failure);
+      }
       reached.outcome = "dropped";
       markDropped(working.terms, term.term);
       continue;
     }
-    reached.outcome = results.empty() ? "empty" : "found";
-    for (auto& video : results) merged.add(std::move(video));
+    if (!monthDone || week.stopped || !week.started) {
+      reached.outcome = "stopped";
+      cutShort = stoppedInACall = true;
+      continue;
+    }
+    reached.windows.push_back({7, static_cast<double>(week.videos.size())});
+    if (week.videos.empty() && month.videos.empty()) {
+      reached.outcome = term.lang == "ms" ? "dropped" : "empty";
+      if (term.lang == "ms") markDropped(working.terms, term.term);
+      continue;
+    }
+    reached.outcome = "found";
+    for (auto& video : week.videos) merged.add(std::move(video));
+    for (auto& video : month.videos) merged.add(std::move(video));
   }
+  // A stop that caught a term under way hands back what the terms searched
+  // whole had found; one noticed before a term, or with nothing found, ends
+  // the search without a sample.
+  if (cutShort && (!stoppedInACall || merged.empty())) throw AbortError();
 
   return SearchSampleResult{merged.strongest(videoCount), std::move(working)};
 }
@@ -119,69 +167,102 @@ int commentTarget(int perVideo) {
   return std::clamp(wanted, minCommentTarget, maxCommentTarget);
 }
 
+namespace {
+
+// One video's paging, as it came back.
+struct VideoPaging {
+  bool started = false;
+  std::vector<CommentRecord> comments{};  // best first, cut to the target
+  VideoCoverage reached{};
+  std::exception_ptr failure{};  // a failure other than the stop
+};
+
+// Pages through one video's comments in cursor order. A stop keeps what
+// was collected; any other failure is kept for the caller.
+void pageVideo(VideoSource& source, const VideoRecord& video, int target, Signal signal, VideoPaging& paging) {
+  std::vector<CommentRecord>& comments = paging.comments;
+  VideoCoverage& reached = paging.reached;
+  reached = VideoCoverage{video.id, video.commentCount, 0, 0, 0, ""};
+  std::set<std::string> seen;
+  Cursor cursor = 0.0;
+  int pages = 0;
+  try {
+    while (true) {
+      if (static_cast<int>(comments.size()) >= target) {
+        reached.stopReason = "target";
+      } else if (pages >= maxCommentPagesPerVideo) {
+        reached.stopReason = "pageCap";
+      } else if (raised(signal)) {
+        reached.stopReason = "stopped";
+      }
+      if (!reached.stopReason.empty()) break;
+      CommentPage page = source.fetchCommentsPage(video.id, cursor, commentPageSize, signal);
+      ++reached.pages;
+      for (auto& item : page.items) {
+        if (seen.insert(item.id).second) comments.push_back(std::move(item));
+      }
+      if (!page.hasMore || page.items.empty()) {
+        reached.stopReason = page.hasMore ? "emptyPage" : "noMore";
+        break;
+      }
+      cursor = std::move(page.cursor);
+      ++pages;
+    }
+  } catch (const std::exception& error) {
+    reached.stopReason = isAbort(error) ? "stopped" : "error";
+    if (!isAbort(error)) paging.failure = std::current_exception();
+  }
+  reached.commentsPulled = static_cast<double>(comments.size());
+  if (paging.failure) return;
+  // Sorting before the cut drops the weakest comments, not the last fetched.
+  std::stable_sort(comments.begin(), comments.end(),
+                   [](const CommentRecord& a, const CommentRecord& b) { return commentWeight(a) > commentWeight(b); });
+  if (comments.size() > static_cast<std::size_t>(target)) comments.resize(target);
+  reached.commentsKept = static_cast<double>(comments.size());
+}
+
+}  // namespace
+
 CollectCommentsResult collectComments(VideoSource& source, const std::vector<VideoRecord>& videos, int perVideo,
-                                      Signal signal, const ProgressFn& onProgress, RunCoverage* coverage) {
+                                      Signal signal, const ProgressFn& onProgress, RunCoverage* coverage,
+                                      const PeerLimit* limit) {
   const int target = commentTarget(perVideo);
   const int total = static_cast<int>(videos.size());
+  ProgressChannel progress(onProgress);
+  auto reportDone = [&](int done) {
+    progress.report("comments", "正在拉评论，已拉完 " + std::to_string(done) + "/" + std::to_string(total) + " 条视频",
+                    done, total);
+  };
+  std::vector<VideoPaging> pagings(videos.size());
+  int done = 0;
+  std::mutex doneMutex;
+  if (total > 0 && !raised(signal)) reportDone(0);
+
+  const PeerLimit oneAtATime(1);
+  ParallelCalls calls(limit ? *limit : oneAtATime, signal);
+  calls.run(total, [&](int position, Signal callSignal) {
+    VideoPaging& paging = pagings[position];
+    paging.started = true;
+    pageVideo(source, videos[position], target, callSignal, paging);
+    if (paging.failure) {
+      calls.stopAfter(position);
+      return;
+    }
+    std::lock_guard lock(doneMutex);
+    reportDone(++done);
+  });
+
   CollectCommentsResult result;
-  std::set<std::string> completed;
-
-  for (int i = 0; i < total && !raised(signal); ++i) {
-    const VideoRecord& video = videos[i];
-    reportProgress(onProgress, "comments",
-                   "正在拉第 " + std::to_string(i + 1) + "/" + std::to_string(total) + " 条视频的评论", i + 1, total);
-
-    std::vector<CommentRecord> comments;
-    std::set<std::string> seen;
-    Cursor cursor = 0.0;
-    int pages = 0;
-    VideoCoverage reached{video.id, video.commentCount, 0, 0, 0, ""};
-    try {
-      while (true) {
-        if (static_cast<int>(comments.size()) >= target) {
-          reached.stopReason = "target";
-        } else if (pages >= maxCommentPagesPerVideo) {
-          reached.stopReason = "pageCap";
-        } else if (raised(signal)) {
-          reached.stopReason = "stopped";
-        }
-        if (!reached.stopReason.empty()) break;
-        CommentPage page = source.fetchCommentsPage(video.id, cursor, commentPageSize, signal);
-        ++reached.pages;
-        for (auto& item : page.items) {
-          if (seen.insert(item.id).second) comments.push_back(std::move(item));
-        }
-        if (!page.hasMore || page.items.empty()) {
-          reached.stopReason = page.hasMore ? "emptyPage" : "noMore";
-          break;
-        }
-        cursor = std::move(page.cursor);
-        ++pages;
-      }
-    } catch (const std::exception& error) {
-      reached.stopReason = isAbort(error) ? "stopped" : "error";
-      if (!isAbort(error)) {
-        reached.commentsPulled = static_cast<double>(comments.size());
-        if (coverage) coverage->videos.push_back(reached);
-        throw;
-      }
-    }
-    reached.commentsPulled = static_cast<double>(comments.size());
-
-    if (!comments.empty()) {
-      // Sorting before the cut drops the weakest comments, not the last fetched.
-      std::stable_sort(comments.begin(), comments.end(), [](const CommentRecord& a, const CommentRecord& b) {
-        return commentWeight(a) > commentWeight(b);
-      });
-      if (comments.size() > static_cast<std::size_t>(target)) comments.resize(target);
-      reached.commentsKept = static_cast<double>(comments.size());
-      result.commentsByVideo.emplace_back(video.id, std::move(comments));
-      result.completed.push_back(video.id);
-      completed.insert(video.id);
-    }
-    if (coverage) coverage->videos.push_back(reached);
+  for (int i = 0; i < total; ++i) {
+    VideoPaging& paging = pagings[i];
+    if (!paging.started) break;
+    if (coverage) coverage->videos.push_back(paging.reached);
+    if (paging.failure) std::rethrow_exception(paging.failure);
+    if (paging.comments.empty()) continue;
+    result.completed.push_back(videos[i].id);
+    result.commentsByVideo.emplace_back(videos[i].id, std::move(paging.comments));
   }
-
+  std::set<std::string> completed(result.completed.begin(), result.completed.end());
   for (const auto& video : videos) {
     if (!completed.count(video.id)) result.pending.push_back(video.id);
   }

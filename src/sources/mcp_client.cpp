@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/regex.h"
+#include "core/secret_redaction.h"
 #include "core/text.h"
 #include "core/text_patterns.h"
 #include "sources/mcp_values.h"
@@ -34,7 +35,16 @@ std::string contentText(const Json& result) {
 McpClient::McpClient(std::string url, std::string authorization, HttpClient& fetch, McpServer server)
     : url_(std::move(url)), authorization_(std::move(authorization)), fetch_(fetch), server_(server) {}
 
-HttpResponse McpClient::post(const std::string& body, Signal signal) {
+std::string McpClient::withoutCredentials(std::string_view text, std::size_t units) const {
+  return redactedExcerpt(text, units, authorizationSecrets(authorization_));
+}
+
+std::optional<std::string> McpClient::sessionId() const {
+  std::lock_guard lock(shared_->sessionMutex);
+  return shared_->sessionId;
+}
+
+HttpResponse McpClient::post(const std::string& body, const std::optional<std::string>& session, Signal signal) {
   HttpRequest request;
   request.url = url_;
   request.method = "POST";
@@ -44,35 +54,35 @@ HttpResponse McpClient::post(const std::string& body, Signal signal) {
       {"User-Agent", std::string("Zindra/") + clientVersion},
   };
   if (!authorization_.empty()) request.headers.emplace_back("Authorization", authorization_);
-  if (sessionId_) request.headers.emplace_back("Mcp-Session-Id", *sessionId_);
+  if (session) request.headers.emplace_back("Mcp-Session-Id", *session);
   request.body = body;
   request.maxBodyBytes = mcpBodyLimit;
 
   HttpResponse response = fetch_.fetch(request, signal);
   // Servers hand out the session id on any answer, failures included.
-  std::string session = responseHeader(response, "Mcp-Session-Id");
-  if (!session.empty()) sessionId_ = session;
+  std::string handedOut = responseHeader(response, "Mcp-Session-Id");
+  if (!handedOut.empty()) {
+    std::lock_guard lock(shared_->sessionMutex);
+    shared_->sessionId = handedOut;
+  }
   return response;
 }
 
 Json McpClient::send(const Json& message, Signal signal, bool notification) {
+  return deliver(message, signal, notification, {});
+}
+
+Json McpClient::deliver(const Json& message, Signal signal, bool notification, Delivery how) {
   const std::string body = compactJson(message);
-  const bool carriedSession = sessionId_.has_value();
-  HttpResponse response = post(body, signal);
+  auto session = [&]() -> std::optional<std::string> { return how.fresh ? std::nullopt : sessionId(); };
+  const std::optional<std::string> carried = session();
+  HttpResponse response = post(body, carried, signal);
   if (auto delay = retryAfter(response, retryAfterBound)) {
     waitBeforeRetry(*delay, signal);
-    response = post(body, signal);
-  } else if (response.status == 404 && carriedSession && !restartingSession_) {
-    restartingSession_ = true;
-    sessionId_.reset();
-    try {
-      initialize(signal);
-    } catch (...) {
-      restartingSession_ = false;
-      throw;
-    }
-    restartingSession_ = false;
-    response = post(body, signal);
+    response = post(body, session(), signal);
+  } else if (response.status == 404 && carried && how.mayRestart) {
+    restartSession(*carried, signal);
+    response = post(body, session(), signal);
   }
 
   if (response.status < 200 || response.status > 299) {
@@ -81,22 +91,34 @@ Json McpClient::send(const Json& message, Signal signal, bool notification) {
     throw ZindraError("mcp_http",
                       server_ == McpServer::tikhub ? mcpHttpMessage(response.status, text)
                                                    : customMcpHttpMessage(response.status, text, url_),
-                      detail ? *detail : utf16Prefix(response.body, errorDetailUnits));
+                      withoutCredentials(detail ? *detail : response.body, errorDetailUnits));
   }
   if (notification) return nullptr;
   return parseMcpResponse(response.body);
 }
 
-Json McpClient::rpc(const std::string& method, const Json& params, Signal signal) {
-  const std::int64_t id = nextId_++;
-  Json request = {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}};
-  Json answer = send(request, signal, false);
+void McpClient::restartSession(const std::string& ended, Signal signal) {
+  // Calls in flight together meet the ended session together; the first
+  // starts the new one, the others wait for it and go on in it.
+  std::lock_guard restarting(shared_->restartMutex);
+  if (sessionId() != ended) return;
+  handshake(signal, true);
+}
+
+Json McpClient::request(const std::string& method, const Json& params, Signal signal, Delivery how) {
+  const std::int64_t id = shared_->nextId++;
+  Json message = {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}};
+  Json answer = deliver(message, signal, false, how);
   const Json& error = memberOrNull(answer, "error");
   if (truth(error)) {
-    std::string message = asText(error.is_object() ? memberOrNull(error, "message") : error);
-    throw ZindraError("mcp_rpc", "数据源 " + method + " 失败：" + message);
+    std::string text = asText(error.is_object() ? memberOrNull(error, "message") : error);
+    throw ZindraError("mcp_rpc", "数据源 " + method + " 失败：" + withoutCredentials(text, errorDetailUnits));
   }
   return memberOrNull(answer, "result");
+}
+
+Json McpClient::rpc(const std::string& method, const Json& params, Signal signal) {
+  return request(method, params, signal, {});
 }
 
 void McpClient::notify(const std::string& method, const Json& params, Signal signal) {
@@ -104,16 +126,19 @@ void McpClient::notify(const std::string& method, const Json& params, Signal sig
   send(notification, signal, true);
 }
 
-void McpClient::initialize(Signal signal) {
+void McpClient::initialize(Signal signal) { handshake(signal, false); }
+
+void McpClient::handshake(Signal signal, bool restarting) {
   Json params = {{"protocolVersion", protocolRevision},
                  {"capabilities", Json::object()},
                  {"clientInfo", {{"name", "zindra"}, {"version", clientVersion}}}};
   // Only the presence of a result is checked: the server's protocol version
   // and capabilities are not negotiated.
-  if (!truth(rpc("initialize", params, signal))) {
+  if (!truth(request("initialize", params, signal, {.fresh = true, .mayRestart = false}))) {
     throw ZindraError("mcp_init", "数据 MCP 初始化失败，请检查地址和鉴权。");
   }
-  notify("notifications/initialized", Json::object(), signal);
+  Json notification = {{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}, {"params", Json::object()}};
+  deliver(notification, signal, true, {.fresh = false, .mayRestart = !restarting});
 }
 
 ToolList McpClient::listTools(Signal signal) {
@@ -138,7 +163,8 @@ Json McpClient::callTool(const std::string& name, const Json& arguments, Signal 
   Json result = rpc("tools/call", {{"name", name}, {"arguments", arguments}}, signal);
   if (!truth(result)) throw ZindraError("mcp_call", "数据源调用 " + name + " 失败。");
   if (truth(memberOrNull(result, "isError"))) {
-    throw ZindraError("mcp_tool", "数据源工具 " + name + " 报错。", utf16Prefix(contentText(result), errorDetailUnits));
+    throw ZindraError("mcp_tool", "数据源工具 " + name + " 报错。",
+                      withoutCredentials(contentText(result), errorDetailUnits));
   }
   if (isPresent(result, "structuredContent")) return result.at("structuredContent");
   std::string text = contentText(result);

@@ -2,7 +2,10 @@
 // A client for one MCP server: JSON-RPC 2.0 messages POSTed to one endpoint,
 // answered with plain JSON or an event stream whose last data line holds the
 // answer. Plain request and response: no standing stream, no session end.
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +28,8 @@ inline constexpr std::size_t mcpBodyLimit = defaultBodyLimit;
 // "name" and, when given, "description" and "inputSchema" -> "properties".
 using ToolList = std::vector<Json>;
 
+// A run calls one client from several threads at once: ids are taken
+// atomically, and the session id is shared under a lock.
 class McpClient {
  public:
   // `authorization` is the whole Authorization header value (empty: none).
@@ -52,26 +57,49 @@ class McpClient {
   // returned. A 429 or 503 asking for a short wait (retryAfterBound) is
   // waited out and the message sent once more; a 404 to a message that
   // carried a session id means the server ended that session, so a new one
-  // is started (without the old id) and the message sent once more.
+  // is started (without the old id) and the message sent once more. Calls
+  // that meet the same ended session together start one new session.
   Json send(const Json& message, Signal signal, bool notification);
 
   const std::string& url() const { return url_; }
   McpServer server() const { return server_; }
   const std::string& authorization() const { return authorization_; }
-  const std::optional<std::string>& sessionId() const { return sessionId_; }
-  std::int64_t nextId() const { return nextId_; }
+  std::optional<std::string> sessionId() const;
+  std::int64_t nextId() const { return shared_->nextId.load(); }
 
  private:
-  // One POST of the message's text; takes up any session id handed out.
-  HttpResponse post(const std::string& body, Signal signal);
+  // The server's words cut to `units` for an error, without the
+  // Authorization value it was sent, which some servers echo back.
+  std::string withoutCredentials(std::string_view text, std::size_t units) const;
+  // How a message goes out: `fresh` without a session id (the handshake
+  // asks for a new session); `mayRestart` false within a restart, so a
+  // server that ends every session is not asked for new ones forever.
+  struct Delivery {
+    bool fresh = false;
+    bool mayRestart = true;
+  };
+  Json deliver(const Json& message, Signal signal, bool notification, Delivery how);
+  Json request(const std::string& method, const Json& params, Signal signal, Delivery how);
+  void handshake(Signal signal, bool restarting);
+  // Starts a new session in place of `ended`, unless another call already has.
+  void restartSession(const std::string& ended, Signal signal);
+  // One POST of the message's text with `session` as its id; takes up any
+  // session id handed out.
+  HttpResponse post(const std::string& body, const std::optional<std::string>& session, Signal signal);
+
+  // What the calls share; held apart so that the client can be moved.
+  struct Shared {
+    std::mutex sessionMutex;
+    std::optional<std::string> sessionId;
+    std::mutex restartMutex;  // one session restart at a time
+    std::atomic<std::int64_t> nextId{1};
+  };
 
   std::string url_;
   std::string authorization_;
   HttpClient& fetch_;
   McpServer server_;
-  bool restartingSession_ = false;
-  std::optional<std::string> sessionId_;
-  std::int64_t nextId_ = 1;
+  std::unique_ptr<Shared> shared_ = std::make_unique<Shared>();
 };
 
 // "Bearer {key}" for a pasted key, with or without its own "Bearer " prefix

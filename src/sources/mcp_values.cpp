@@ -85,7 +85,7 @@ double asCount(const Json& value) {
   // out as null and spoil every sum it takes part in. A negative count or
   // one beyond any real video's is a server's placeholder or fault, and is
   // taken as missing rather than shown as, say, minus three billion.
-  return std::isfinite(count) && count >= 0 && count <= maxPlausibleCount ? count : 0;
+  return isPlausibleCount(count) ? count : 0;
 }
 
 std::string asText(const Json& value) {

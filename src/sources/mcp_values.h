@@ -13,10 +13,6 @@ namespace zindra {
 const Json& asObject(const Json& value);
 const Json& asObject(Json&&) = delete;  // would return a reference to a temporary
 
-// Counts above this are no real video's (the most watched have a few
-// billion plays).
-inline constexpr double maxPlausibleCount = 1e12;
-
 // A count: a number unchanged; a text holding a decimal number (white space
 // around it allowed) as that number; anything else, and any non-finite,
 // negative or implausible (above maxPlausibleCount) outcome, 0: missing.

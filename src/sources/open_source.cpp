@@ -17,6 +17,11 @@ ProbeFinding mockFinding(const char* capability, const char* toolName, const cha
 
 }  // namespace
 
+std::string sourceKindOf(std::string_view name) {
+  if (name == "mock" || name == "tikhub" || name == "custom") return std::string(name);
+  throw ZindraError("bad_source", "不认识的数据源类型" + quotedInput(name) + "：只能是 mock、tikhub 或 custom。");
+}
+
 ProbeResult mockProbe() {
   ProbeResult probe;
   probe.ok = true;

@@ -4,12 +4,18 @@
 // and probe. The one entry point for research runs and connection tests.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/http.h"
 #include "core/video_source.h"
 #include "sources/tool_discovery.h"
 
 namespace zindra {
+
+// "mock", "tikhub" or "custom", exactly. Anything else is refused with a
+// ZindraError "bad_source" that names the kinds there are: a misspelt kind
+// must not quietly become a different source.
+std::string sourceKindOf(std::string_view name);
 
 struct SourceConfig {
   std::string kind = {};           // "mock", "tikhub" or "custom" (anything else counts as "custom")

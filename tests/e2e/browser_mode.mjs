@@ -140,6 +140,17 @@ async function demoPart({ url, browser }) {
   const drawer = await page.getByTestId("history-drawer").innerText();
   check(drawer === "还没有留下研究。跑完一场会自动写在这儿，不用点存储。", "the emptied history says so");
   check((await page.getByTestId("report").count()) === 1, "the shown report stays after its run was deleted");
+  // The drawer drops a row at once; the reload waits until the native
+  // history has too, or it could cut the delete off on its way.
+  await page.waitForFunction(async () => {
+    const response = await fetch("/api/cmd/list_runs", {
+      method: "POST",
+      body: "{}",
+      credentials: "same-origin",
+      headers: { "Content-Type": "application/json" },
+    });
+    return (await response.json()).value?.runs?.length === 0;
+  });
   await page.reload();
   await page.getByTestId("empty-state").waitFor();
   check(true, "after a reload with an empty history the window is empty");
@@ -217,8 +228,24 @@ async function liveRun(page, url, gateway) {
   check(!report.includes("演示"), "the live report carries no demo marks");
   check(report.includes("货到付款"), "the live report is the gateway's brief");
   check(gateway.asked.length >= 3 && gateway.asked.every((a) => a.authorization === "Bearer sk-e2e-test"), "the gateway was asked with the stored key");
+  // The gateway's brief claims shares of 8 videos: each is drawn against the
+  // sample's own count, with the model's figure named beside it.
+  const videos = Number(/(\d+) 条样本/.exec(await page.locator(".report-kicker-detail").innerText())?.[1]);
+  const marks = await page.getByTestId("number-unchecked").allInnerTexts();
+  check(
+    videos !== 8 && marks.includes(`⚠ 模型写 3/8 条，样本是 ${videos} 条视频`),
+    `the gateway's 3/8 is not drawn as fact over ${videos} videos (${marks[0] ?? "no mark"})`,
+  );
+  check(
+    (await page.locator(".bars .bar-head em").first().innerText()).startsWith(`3/${videos} 条`),
+    "the obstacle's bar shows the checked share",
+  );
+  check((await page.getByTestId("number-count").getAttribute("class")) === "report-check warn", "the head counts the failed figures");
+  await page.locator(".bars").scrollIntoViewIfNeeded();
+  await shot(page, "08-live-figures");
   await openLog(page);
-  check((await logLines(page)).includes("开始研究（TikHub 真数据）"), "the run started on live data");
+  const host = new URL(mcpUrl).host;
+  check((await logLines(page)).includes(`开始研究（${host} 真数据）`), "the run started on live data, naming the custom server");
   await checkAccessibility(page, "a live report");
 }
 

@@ -46,7 +46,7 @@ await withServeSession(async ({ url, browser }) => {
   // then the whole demo run.
   const estimate = page.getByTestId("pack-estimate");
   await estimate.waitFor({ timeout: 60000 });
-  check(/^预估：模型 \d+ 次 · /.test(await estimate.innerText()), `the countdown shows the estimate (${await estimate.innerText()})`);
+  check(/^预估：模型 \d+–\d+ 次 · /.test(await estimate.innerText()), `the countdown shows the estimate (${await estimate.innerText()})`);
   await page.screenshot({ path: "/tmp/zindra-report-countdown.png" });
   const report = page.locator('[data-testid="report"]:not(.dim)');
   await report.waitFor({ timeout: 120000 });

@@ -99,8 +99,10 @@ try {
       await shoot(page, "sheet-brain");
       await checkAccessibility(page, "the sheet's brain tab");
 
-      // Data tab: back from demo data to a custom MCP server.
+      // Data tab: two calls at once, and back from demo data to a custom MCP server.
       await testId("sheet-tab-hands").click();
+      check((await testId("parallel-calls").inputValue()) === "4", '"同时请求" starts at 4');
+      await testId("parallel-calls").selectOption("2");
       await testId("toggle-demo-data").click();
       await testId("advanced").click();
       await testId("switch-source").click();
@@ -135,8 +137,12 @@ try {
       const saved = await page.evaluate(() => localStorage.getItem("zindra.ui.settings") ?? "");
       const settings = JSON.parse(saved);
       check(
-        settings.brainKind === "openrouter" && settings.openrouterModel === "~openai/gpt-mini-latest" && settings.handsKind === "custom" && settings.customMcpUrl === gate.url,
-        "the settings name OpenRouter, its model and the custom server",
+        settings.brainKind === "openrouter" &&
+          settings.openrouterModel === "~openai/gpt-mini-latest" &&
+          settings.handsKind === "custom" &&
+          settings.customMcpUrl === gate.url &&
+          settings.parallelCalls === 2,
+        "the settings name OpenRouter, its model, the custom server and two calls at once",
       );
       check(!saved.includes(openrouterKey) && !saved.includes("e2e-mcp-token"), "no key went into local storage");
 

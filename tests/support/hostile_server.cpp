@@ -1,6 +1,7 @@
 #include "support/hostile_server.h"
 
 #include <algorithm>
+#include <csignal>
 
 #include "core/json.h"
 #include "support/scripted_mcp_server.h"
@@ -35,9 +36,12 @@ Json videoItem(int index, Hostility mode) {
                 {"digg_count", negative ? Json(-5) : Json(3000 + index)},
                 {"comment_count", negative ? Json(1e30) : Json(40 + index)},
                 {"share_count", 7}};
-  return {{"aweme_id", "v" + std::to_string(index)},
-          {"desc", ansi ? std::string(ansiSample) : "air fryer review " + std::to_string(index)},
-          {"author", {{"unique_id", "maker" + std::to_string(index)}}},
+  // Appended rather than joined with +: GCC 12 at -O2 misreads "v" + number
+  // as an overlapping copy and warns.
+  const std::string number = std::to_string(index);
+  return {{"aweme_id", std::string("v").append(number)},
+          {"desc", ansi ? std::string(ansiSample) : std::string("air fryer review ").append(number)},
+          {"author", {{"unique_id", std::string("maker").append(number)}}},
           {"statistics", stats},
           {"create_time", 1700000000 + index}};
 }
@@ -55,10 +59,15 @@ McpReply toolAnswer(const Json& message, const std::string& tool, const HostileO
     for (int i = 0; i < options.videoCount; ++i) videos.push_back(videoItem(i, mode));
     payload = {{"data", {{"aweme_list", videos}}}};
   } else {
-    const std::string videoId = textOr(memberOrNull(memberOrNull(message, "params"), "arguments"), "aweme_id");
+    const Json& arguments = memberOrNull(memberOrNull(message, "params"), "arguments");
+    const std::string videoId = textOr(arguments, "aweme_id");
+    const int page = static_cast<int>(numberOr(arguments, "cursor"));
     Json comments = Json::array();
-    for (int i = 0; i < options.commentsPerPage; ++i) comments.push_back(commentItem(videoId, i, mode));
-    payload = {{"data", {{"comments", comments}, {"has_more", 0}, {"cursor", 0}}}};
+    for (int i = 0; i < options.commentsPerPage; ++i) {
+      comments.push_back(commentItem(videoId, page * options.commentsPerPage + i, mode));
+    }
+    const bool more = page + 1 < options.commentPages;
+    payload = {{"data", {{"comments", comments}, {"has_more", more ? 1 : 0}, {"cursor", more ? page + 1 : 0}}}};
   }
   return rpcResult(message, textContent(compactJson(payload)));
 }
@@ -68,6 +77,11 @@ McpReply toolAnswer(const Json& message, const std::string& tool, const HostileO
 HostileServer::HostileServer(HostileOptions options) : options_(std::move(options)) {
   // With sessions that end, every initialize starts a new one, the first "session-1".
   if (options_.mode == Hostility::sessionEnds) session_ = 0;
+  // Writing to a client that has gone away must fail the write, not end the
+  // process.
+  std::signal(SIGPIPE, SIG_IGN);
+  // Enough threads for every call a run may hold open at once, and more.
+  server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
   auto handler = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
   server_.Post(".*", handler);
   server_.Get(".*", handler);
@@ -95,6 +109,29 @@ std::vector<HostileRequest> HostileServer::requests() const {
   return requests_;
 }
 
+int HostileServer::openRequests() const {
+  std::lock_guard lock(mutex_);
+  return open_;
+}
+
+int HostileServer::peakOpenRequests() const {
+  std::lock_guard lock(mutex_);
+  return peakOpen_;
+}
+
+bool HostileServer::waitForOpen(const std::function<bool(int open)>& wanted, std::chrono::milliseconds limit) const {
+  std::unique_lock lock(mutex_);
+  return arrived_.wait_for(lock, limit, [&] { return wanted(open_); });
+}
+
+void HostileServer::closed() {
+  {
+    std::lock_guard lock(mutex_);
+    --open_;
+  }
+  arrived_.notify_all();
+}
+
 bool HostileServer::waitFor(const std::function<bool(const HostileRequest&)>& wanted,
                             std::chrono::milliseconds limit) const {
   std::unique_lock lock(mutex_);
@@ -116,12 +153,18 @@ void HostileServer::handle(const httplib::Request& request, httplib::Response& r
     if (messages.is_array() && !messages.empty()) seen.modelSystem = textOr(messages[0], "content");
   } else {
     seen.mcpMethod = textOr(message, "method");
-    if (seen.mcpMethod == "tools/call") seen.toolName = textOr(memberOrNull(message, "params"), "name");
+    if (seen.mcpMethod == "tools/call") {
+      const Json& params = memberOrNull(message, "params");
+      seen.toolName = textOr(params, "name");
+      seen.keyword = textOr(memberOrNull(params, "arguments"), "keyword");
+    }
   }
   if (request.has_header("Mcp-Session-Id")) seen.sessionId = request.get_header_value("Mcp-Session-Id");
   if (request.has_header("Authorization")) seen.authorization = request.get_header_value("Authorization");
   {
     std::lock_guard lock(mutex_);
+    peakOpen_ = std::max(peakOpen_, ++open_);
+    seen.openOnArrival = open_;
     requests_.push_back(seen);
   }
   arrived_.notify_all();
@@ -129,11 +172,25 @@ void HostileServer::handle(const httplib::Request& request, httplib::Response& r
   const bool targeted = !options_.targets || options_.targets(seen);
   const bool misbehaving = targeted && options_.mode != Hostility::none && options_.mode != Hostility::ansiText &&
                            options_.mode != Hostility::negativeCounts;
+  if (misbehaving && options_.mode == Hostility::stall) {
+    // Open until the last blank could not be sent.
+    response.set_chunked_content_provider(
+        seen.isModel() ? "application/json" : "text/event-stream",
+        [this](std::size_t, httplib::DataSink& sink) {
+          std::unique_lock lock(mutex_);
+          arrived_.wait_for(lock, std::chrono::milliseconds(20), [this] { return stopping_.load(); });
+          lock.unlock();
+          return !stopping_.load() && sink.write(" ", 1);
+        },
+        [this](bool) { closed(); });
+    return;
+  }
   if (misbehaving) {
     misbehave(seen, request.body, response);
   } else {
     answerWell(seen, request.body, response);
   }
+  closed();
 }
 
 void HostileServer::misbehave(const HostileRequest& seen, const std::string& body, httplib::Response& response) {
@@ -207,6 +264,26 @@ void HostileServer::misbehave(const HostileRequest& seen, const std::string& bod
                            "application/json");
       return;
     }
+    case Hostility::rpcError: {
+      Json message;
+      try {
+        message = Json::parse(body);
+      } catch (const Json::exception&) {
+      }
+      std::string text = options_.errorMessage;
+      if (options_.echoAuthorization) text += " " + seen.authorization.value_or("");
+      const McpReply reply = rpcError(message, text);
+      response.status = reply.status;
+      response.set_content(reply.body, reply.contentType);
+      return;
+    }
+    case Hostility::refuseCredentials: {
+      response.status = 401;
+      response.set_content(compactJson(Json{{"error", {{"message", "Invalid credentials: " +
+                                                                       seen.authorization.value_or("")}}}}),
+                           "application/json");
+      return;
+    }
     default:
       break;
   }
@@ -214,14 +291,23 @@ void HostileServer::misbehave(const HostileRequest& seen, const std::string& bod
 }
 
 void HostileServer::answerWell(const HostileRequest& seen, const std::string& body, httplib::Response& response) {
+  const std::chrono::milliseconds delay = seen.isModel() ? options_.modelDelay : options_.sourceDelay;
+  if (delay.count() > 0) {
+    std::unique_lock lock(mutex_);
+    arrived_.wait_for(lock, delay, [this] { return stopping_.load(); });
+  }
   Json message;
   try {
     message = Json::parse(body);
   } catch (const Json::exception&) {
   }
   if (seen.isModel()) {
-    const std::string content =
+    std::string content =
         options_.mode == Hostility::ansiText ? compactJson(Json{{"verdict", ansiSample}}) : std::string("{}");
+    const Json& messages = memberOrNull(message, "messages");
+    if (options_.modelAnswer && messages.is_array() && messages.size() == 2) {
+      content = options_.modelAnswer(textOr(messages[0], "content"), textOr(messages[1], "content"));
+    }
     Json answer = {{"choices", Json::array({{{"message", {{"role", "assistant"}, {"content", content}}}}})}};
     response.set_content(compactJson(answer), "application/json");
     return;

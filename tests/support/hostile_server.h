@@ -9,6 +9,9 @@
 // `commentsPerPage` comments), and the OpenRouter chat API at
 // /api/v1/chat/completions (every answer the content "{}", or the ANSI text).
 // When well-behaved it is thus a complete, if dull, live source and model.
+// It counts the requests open at any moment (a stalled one until its client
+// has gone), and every good answer may wait first (`sourceDelay`,
+// `modelDelay`), as a slow real service would; refusals come at once.
 //
 // One `Hostility` is set per server, and `targets` picks which requests it
 // applies to (all by default); the others are answered well. Modes:
@@ -20,6 +23,9 @@
 //                   the client goes away or the server stops.
 //   hang            never answers; the request is held until the server
 //                   stops.
+//   stall           a 200 whose body never comes: a blank every 20 ms until
+//                   the client goes away or the server stops, so the server
+//                   sees when a call it holds is given up.
 //   rateLimit       `limitStatus` (429 or 503) with "Retry-After:
 //                   {retryAfter}" (left out when empty) to the first
 //                   `limitedAnswers` targeted requests, then answers well.
@@ -32,6 +38,13 @@
 //                   clearing) and BEL characters: see ansiSample.
 //   negativeCounts  video statistics are negative ("-300000万", -5) or
 //                   absurd (1e30).
+//   rpcError        a JSON-RPC error answer whose message is `errorMessage`,
+//                   followed, with `echoAuthorization`, by the request's
+//                   Authorization value as the server received it.
+//   refuseCredentials
+//                   401 with {"error":{"message":"Invalid credentials: …"}}
+//                   repeating the request's Authorization value, as some
+//                   gateways do.
 #include <httplib.h>
 
 #include <atomic>
@@ -47,16 +60,30 @@
 
 namespace zindra::testing {
 
-enum class Hostility { none, hugeBody, endlessStream, hang, rateLimit, sessionEnds, ansiText, negativeCounts };
+enum class Hostility {
+  none,
+  hugeBody,
+  endlessStream,
+  hang,
+  stall,
+  rateLimit,
+  sessionEnds,
+  ansiText,
+  negativeCounts,
+  rpcError,
+  refuseCredentials,
+};
 
 // What the server saw of one request.
 struct HostileRequest {
   std::string path;
   std::string mcpMethod;    // MCP requests: "initialize", "tools/call", …
   std::string toolName;     // tools/call only
+  std::string keyword;      // tools/call only: the arguments' "keyword", if any
   std::string modelSystem;  // model requests: the system message's text
   std::optional<std::string> sessionId;
   std::optional<std::string> authorization;
+  int openOnArrival = 0;  // requests open when it came, itself included
   bool isModel() const { return path == "/api/v1/chat/completions"; }
 };
 
@@ -75,6 +102,15 @@ struct HostileOptions {
   int sessionCalls = 2;
   int videoCount = 3;
   int commentsPerPage = 3;
+  std::string errorMessage = "upstream request aborted";
+  bool echoAuthorization = false;
+  // Pages of comments per video: "has_more" holds until the last.
+  int commentPages = 1;
+  // How long each good answer of the MCP side, and of the model, waits.
+  std::chrono::milliseconds sourceDelay{0};
+  std::chrono::milliseconds modelDelay{0};
+  // The model's answer to a system and a user text; none: "{}".
+  std::function<std::string(const std::string& system, const std::string& user)> modelAnswer = nullptr;
 };
 
 // Request filters for `targets`.
@@ -100,11 +136,17 @@ class HostileServer {
   // Blocks until a request matching `wanted` has arrived or `limit` passes;
   // true when one has.
   bool waitFor(const std::function<bool(const HostileRequest&)>& wanted, std::chrono::milliseconds limit) const;
+  int openRequests() const;
+  int peakOpenRequests() const;
+  // Blocks until the number of open requests satisfies `wanted` or `limit`
+  // passes; true when it does.
+  bool waitForOpen(const std::function<bool(int open)>& wanted, std::chrono::milliseconds limit) const;
 
  private:
   void handle(const httplib::Request& request, httplib::Response& response);
   void answerWell(const HostileRequest& seen, const std::string& body, httplib::Response& response);
   void misbehave(const HostileRequest& seen, const std::string& body, httplib::Response& response);
+  void closed();
 
   HostileOptions options_;
   httplib::Server server_;
@@ -117,6 +159,8 @@ class HostileServer {
   int limitedSoFar_ = 0;
   int session_ = 1;
   int sessionUses_ = 0;
+  int open_ = 0;
+  int peakOpen_ = 0;
 };
 
 }  // namespace zindra::testing

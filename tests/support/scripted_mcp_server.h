@@ -76,9 +76,16 @@ inline ToolList tikhubLikeTools() {
 class ScriptedMcpServer {
  public:
   using Script = std::function<McpReply(const Json& message)>;
+  // For a script that needs the headers too (the session id a request carries).
+  using ExchangeScript = std::function<McpReply(const McpExchange& exchange)>;
   using ToolCall = std::function<McpReply(const Json& request, const std::string& name, const Json& arguments)>;
 
-  explicit ScriptedMcpServer(Script script) : script_(std::move(script)) {
+  explicit ScriptedMcpServer(Script script)
+      : ScriptedMcpServer(ExchangeScript([script = std::move(script)](const McpExchange& exchange) {
+          return script(exchange.message);
+        })) {}
+
+  explicit ScriptedMcpServer(ExchangeScript script) : script_(std::move(script)) {
     server_.Post("/mcp", [this](const httplib::Request& request, httplib::Response& response) {
       McpExchange exchange;
       exchange.body = request.body;
@@ -92,7 +99,7 @@ class ScriptedMcpServer {
         std::lock_guard lock(mutex_);
         exchanges_.push_back(exchange);
       }
-      McpReply reply = script_(exchange.message);
+      McpReply reply = script_(exchange);
       response.status = reply.status;
       for (const auto& [name, value] : reply.headers) response.set_header(name, value);
       response.set_content(reply.body, reply.contentType);
@@ -143,7 +150,7 @@ class ScriptedMcpServer {
   }
 
  private:
-  Script script_;
+  ExchangeScript script_;
   httplib::Server server_;
   int port_ = 0;
   std::thread thread_;

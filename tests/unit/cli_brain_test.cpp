@@ -175,7 +175,8 @@ TEST_F(HostCliBrainTest, EachToolGetsItsPromptItsOwnWay) {
 TEST_F(HostCliBrainTest, FailuresBecomeBrainErrorsTheUserCanRead) {
   EXPECT_EQ(failureOf([&] { ask("claude"); }),
             "brain_cli 本机没有找到 Claude Code，请确认已安装，或改用 OpenRouter。");
-  tools_.installTool("claude", "printf '  \\n\\n'");
+  // Reads its prompt first: a tool that exits unread is a write failure, not a blank answer.
+  tools_.installTool("claude", "cat >/dev/null; printf '  \\n\\n'");
   EXPECT_EQ(failureOf([&] { ask("claude"); }), "brain_empty 本机 CLI 没有返回内容。");
   tools_.installTool("claude", "echo 'not logged in' >&2; exit 1");
   std::string failure = failureOf([&] { ask("claude"); });

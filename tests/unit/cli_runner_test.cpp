@@ -168,12 +168,54 @@ TEST_F(CliRunnerTest, BigInputAndOutputFlowAtOnceAndInvalidUtf8IsReplaced) {
   EXPECT_EQ(outcomeOf(input), text + "\xEF\xBF\xBD");
 }
 
-TEST_F(CliRunnerTest, FiftyMegabytesOfOutputWhileStderrAlsoFills) {
+TEST_F(CliRunnerTest, ThirtyMegabytesOfOutputWhileStderrAlsoFills) {
   installTool("codex", R"(head -c 1048576 /dev/zero | tr '\0' e >&2
-head -c 52428800 /dev/zero | tr '\0' a)");
+head -c 31457280 /dev/zero | tr '\0' a)");
   std::string answer = outcomeOf(inputFor("codex"));
-  EXPECT_EQ(answer.size(), 52428800u);
+  EXPECT_EQ(answer.size(), 31457280u);
   EXPECT_EQ(answer.find_first_not_of('a'), std::string::npos);
+}
+
+// A tool gone wrong may print for ever or leave a huge answer file; none of
+// it may fill memory, and an endless printer is ended at the limit.
+TEST_F(CliRunnerTest, OutputsPastTheLimitEndTheRunWithAnErrorNamingIt) {
+  fs::path pidFile = base_ / "tool.pid";
+  const std::string recordPid = "echo $$ > '" + pidFile.string() + "'; ";
+  const std::string outputOver = "✗ 本机 CLI 的输出超过 32 MB 上限，已经停掉它。";
+  struct Case {
+    std::string name;
+    std::string script;
+    std::optional<std::string> outputFile;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"standard output without end", recordPid + "yes standard-output", std::nullopt, outputOver},
+      {"standard error without end", recordPid + "yes standard-error >&2", std::nullopt, outputOver},
+      {"both, the error ahead", recordPid + "yes e >&2 & yes o", std::nullopt, outputOver},
+      {"exactly the limit", "head -c 33554432 /dev/zero | tr '\\0' a; echo $$ > '" + pidFile.string() + "'",
+       std::nullopt, std::string(33554432, 'a')},
+      {"an answer file past the limit",
+       recordPid + "head -c 33554433 /dev/zero | tr '\\0' a > last.txt; echo from-stdout", "last.txt",
+       "✗ 本机 CLI 的答案文件超过 32 MB 上限，没有读取。"},
+      {"an answer file that is a link to an endless device",
+       recordPid + "ln -s /dev/zero last.txt; echo from-stdout", "last.txt", "from-stdout\n"},
+      {"an answer file that is a pipe nobody writes to", recordPid + "mkfifo last.txt; echo from-stdout",
+       "last.txt", "from-stdout\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(pidFile);
+    installTool("codex", c.script);
+    RunCliBrainInput input = inputFor("codex");
+    input.outputFile = c.outputFile;
+    input.timeoutMs = 60000;
+    const std::string outcome = outcomeOf(input);
+    EXPECT_EQ(outcome.size(), c.expected.size());
+    EXPECT_TRUE(outcome == c.expected) << outcome.substr(0, 200);
+    const std::string toolPid = trimWhite(fileText(pidFile));
+    ASSERT_FALSE(toolPid.empty());
+    EXPECT_TRUE(processIsGone(toolPid));
+  }
 }
 
 TEST_F(CliRunnerTest, AnswerComesFromTheOutputFileElseStandardOutput) {
@@ -265,7 +307,51 @@ TEST_F(CliRunnerTest, TimeLimitHoldsWhenADaemonKeepsTheOutputOpen) {
   input.timeoutMs = 300;
   EXPECT_EQ(outcomeOf(input), "✗ 本机 CLI 超时。");
   std::string daemonPid = trimWhite(fileText(pidFile));
-  if (!daemonPid.empty()) kill(std::stoi(daemonPid), SIGKILL);
+  ASSERT_FALSE(daemonPid.empty());
+  EXPECT_TRUE(processIsGone(daemonPid)) << "the daemon outlived the tool";
+}
+
+// Leaving the tool's group and session does not let a helper outlive the
+// tool, whether the tool ends by itself or is ended; and nothing of it is
+// left behind as a zombie of this process.
+TEST_F(CliRunnerTest, WhatLeftTheToolsSessionEndsWithTheToolAndIsCollected) {
+  fs::path pidFile = base_ / "helper.pid";
+  fs::path helperScript = base_ / "helper.sh";
+  writeScript(helperScript, "echo $$ > '" + pidFile.string() + ".new'; mv '" + pidFile.string() + ".new' '" +
+                                pidFile.string() + "'; exec sleep 300");
+  // Its streams lead nowhere, so neither the pipes nor the tool's group or
+  // session lead to it.
+  const std::string detached = "setsid '" + helperScript.string() + "' </dev/null >/dev/null 2>&1 &";
+  const std::string waitForHelper = " while [ ! -f '" + pidFile.string() + "' ]; do sleep 0.01; done; ";
+  struct Case {
+    std::string name;
+    std::string script;
+    std::uint64_t timeoutMs;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"the tool answers and exits", detached + waitForHelper + "echo answer", 30000, "answer\n"},
+      {"the tool fails", detached + waitForHelper + "echo broke >&2; exit 3", 30000, "✗ 本机 CLI 调用失败。broke"},
+      {"the tool runs out of time", detached + waitForHelper + "sleep 30", 500, "✗ 本机 CLI 超时。"},
+      // The helper's parent ends at once, so it is orphaned while the tool
+      // still runs.
+      {"orphaned before the tool ends", "sh -c \"" + detached + "\";" + waitForHelper + "sleep 0.2; echo answer",
+       30000, "answer\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(pidFile);
+    installTool("claude", c.script);
+    RunCliBrainInput input = inputFor("claude");
+    input.timeoutMs = c.timeoutMs;
+    EXPECT_EQ(outcomeOf(input), c.expected);
+    const std::string helperPid = trimWhite(fileText(pidFile));
+    ASSERT_FALSE(helperPid.empty());
+    // Gone from the process table: killed, and collected by whoever
+    // adopted it, which is this process while tools run.
+    EXPECT_FALSE(fs::exists("/proc/" + helperPid)) << "the helper outlived the tool";
+    if (fs::exists("/proc/" + helperPid)) ::kill(std::stoi(helperPid), SIGKILL);
+  }
 }
 
 TEST_F(CliRunnerTest, AHelperLeftRunningWithTheOutputOpenEndsWithTheTool) {
@@ -300,14 +386,30 @@ exit 0)");
   EXPECT_EQ(outcome.find("socket:"), std::string::npos) << outcome;
 }
 
-TEST_F(CliRunnerTest, ToolClosingItsInputEarlyIsAWriteErrorNotACrash) {
-  installTool("claude", "exec 0<&-; sleep 0.2; echo done");
-  RunCliBrainInput input = inputFor("claude");
-  input.stdinText = std::string(5 * 1024 * 1024, 'x');
-  std::string outcome = outcomeOf(input);
-  if (outcome != "done\n") {
-    EXPECT_EQ(outcome, "✗ 没法把提示交给本机 CLI：Broken pipe (os error 32)");
+TEST_F(CliRunnerTest, AToolThatDoesNotTakeItsWholePromptIsAWriteErrorNotACrash) {
+  const std::string brokenPipe = "✗ 没法把提示交给本机 CLI：Broken pipe (os error 32)";
+  struct Case {
+    std::string name;
+    std::string script;
+    std::size_t promptBytes;
+  };
+  const std::vector<Case> cases = {
+      {"exits at once, answering nothing", "exit 0", 120 * 1024},
+      {"answers without reading", "echo answer", 120 * 1024},
+      {"closes its input, then answers", "exec 0<&-; sleep 0.2; echo done", 5 * 1024 * 1024},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    installTool("claude", c.script);
+    RunCliBrainInput input = inputFor("claude");
+    input.stdinText = std::string(c.promptBytes, 'x');
+    EXPECT_EQ(outcomeOf(input), brokenPipe);
   }
+  // A prompt read whole is no error, however soon the tool ends after it.
+  installTool("claude", "cat > /dev/null; echo read");
+  RunCliBrainInput input = inputFor("claude");
+  input.stdinText = std::string(120 * 1024, 'x');
+  EXPECT_EQ(outcomeOf(input), "read\n");
 }
 
 TEST_F(CliRunnerTest, FiredTokenKillsTheToolAndAborts) {

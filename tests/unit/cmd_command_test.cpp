@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -130,12 +131,12 @@ TEST_F(CmdCommand, BadNamesAndArgumentsFailWithTheBridgeText) {
     std::vector<std::string> args;
     std::vector<std::string> mentions;
   } cases[] = {
-      {{"Load_archive"}, {"unknown command", "Load_archive"}},
+      {{"Load_archive"}, {"没有这个命令：“Load_archive”。"}},
       {{"set_secret", R"({"key":"k"})"}, {"set_secret", "`value`"}},
       {{"write_file", R"({"path":7,"contents":""})"}, {"write_file", "`path`"}},
       {{"run_cli_brain", R"({"input":{"kind":"claude","files":[]}})"}, {"run_cli_brain", "`input.args`"}},
-      {{"get_secret", "{not json"}, {"get_secret", "not JSON"}},
-      {{"get_secret", "[]"}, {"get_secret", "object"}},
+      {{"get_secret", "{not json"}, {"命令 get_secret 的参数不是有效的 JSON。"}},
+      {{"get_secret", "[]"}, {"命令 get_secret 的参数应是一个 JSON 对象。"}},
   };
   for (const auto& c : cases) {
     auto r = cmd(c.args);
@@ -186,4 +187,39 @@ TEST_F(CmdCommand, KeysAreSetFromStdinAndShownOnlyAsStoredOrNot) {
   EXPECT_EQ(zindra::testing::runZindra({"keys", "set", "tikhub"}, {}, env, "\n").exitCode, 0);
   EXPECT_EQ(cmd({"get_secret", R"({"key":"tikhub_key"})"}).out, "null\n") << "an empty value deletes";
   EXPECT_EQ(zindra::testing::runZindra({"keys", "set", "github"}, {}, env).exitCode, 2);
+}
+
+// A member of the wrong type costs that member alone; a file that does not
+// read as an object at all is named, and moved aside rather than written over.
+TEST_F(CmdCommand, ADamagedSecretsFileLosesNoKeyItStillHolds) {
+  auto env = std::vector<std::string>{"HOME=" + home_.string(), "XDG_DATA_HOME=", "ZINDRA_OPENROUTER_KEY=",
+                                      "ZINDRA_TIKHUB_KEY=", "ZINDRA_MCP_AUTH=",
+                                      "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent-zindra-bus"};
+  std::filesystem::create_directories(dataDir());
+  const auto secrets = dataDir() / "secrets.json";
+  std::ofstream(secrets) << R"({"openrouter_key":"sk-or-v1-kept","tikhub_key":null,"custom_mcp_auth":"Token kept"})";
+  auto status = zindra::testing::runZindra({"keys", "status"}, {}, env);
+  EXPECT_EQ(status.out, "openrouter: 已保存\ntikhub: 未保存\ncustom-auth: 已保存\n");
+  ASSERT_EQ(zindra::testing::runZindra({"keys", "set", "tikhub"}, {}, env, "th-new\n").exitCode, 0);
+  EXPECT_EQ(zindra::testing::runZindra({"keys", "status"}, {}, env).out,
+            "openrouter: 已保存\ntikhub: 已保存\ncustom-auth: 已保存\n");
+
+  const std::string cutShort = R"({"openrouter_key":"sk-or-v1-kept","tikhub_key":"th-)";
+  std::ofstream(secrets, std::ios::trunc) << cutShort;
+  status = zindra::testing::runZindra({"keys", "status"}, {}, env);
+  EXPECT_EQ(status.out, "openrouter: 未保存\ntikhub: 未保存\ncustom-auth: 未保存\n");
+  EXPECT_NE(status.err.find("读不懂"), std::string::npos) << status.err;
+  auto set = zindra::testing::runZindra({"keys", "set", "custom-auth"}, {}, env, "Token new\n");
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  EXPECT_NE(set.err.find("已原样挪到 " + secrets.string() + ".damaged-"), std::string::npos) << set.err;
+  bool movedWhole = false;
+  for (const auto& entry : std::filesystem::directory_iterator(dataDir())) {
+    std::ifstream in(entry.path());
+    if (entry.path().filename().string().rfind("secrets.json.damaged-", 0) == 0) {
+      movedWhole = std::string(std::istreambuf_iterator<char>(in), {}) == cutShort;
+    }
+  }
+  EXPECT_TRUE(movedWhole);
+  EXPECT_EQ(zindra::testing::runZindra({"keys", "status"}, {}, env).out,
+            "openrouter: 未保存\ntikhub: 未保存\ncustom-auth: 已保存\n");
 }

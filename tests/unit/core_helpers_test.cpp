@@ -68,7 +68,13 @@ TEST(UserMessage, FollowsTheRulesInOrder) {
   EXPECT_TRUE(endsWith(shown, "）"));
   EXPECT_EQ(of(ZindraError("no_videos", "没有视频")), "没有视频");
   EXPECT_EQ(of(AbortError()), "研究已中止。");
-  EXPECT_EQ(of(std::runtime_error("request was Aborted by user")), "研究已中止。");
+  // A stop is known by its type only: words about an abort are a failure.
+  EXPECT_EQ(of(std::runtime_error("upstream request aborted")), "出了点问题：upstream request aborted");
+  EXPECT_EQ(of(ZindraError("mcp_rpc", "数据源 tools/call 失败：Request ABORTED")), "数据源 tools/call 失败：Request ABORTED");
+  // Whatever follows "Bearer" is a key, in any failure's text or detail.
+  EXPECT_EQ(of(std::runtime_error("401 for Bearer sk-or-v1-abc")), "出了点问题：401 for Bearer ***");
+  EXPECT_EQ(of(ZindraError("brain_http", "模型调用失败", std::string("Invalid credentials: Bearer sk-or-v1-abc"))),
+            "模型调用失败（Invalid credentials: Bearer ***）");
   EXPECT_EQ(of(std::runtime_error("disk full")), "出了点问题：disk full");
   EXPECT_EQ(userMessage(std::make_exception_ptr(42)), "出了未知错误。");
   try {
@@ -87,6 +93,32 @@ TEST(MaskUrlCredentials, HidesUserAndPasswordOfEveryAddressOnly) {
   };
   for (const auto& [text, masked] : cases) EXPECT_EQ(maskUrlCredentials(text), masked) << text;
   EXPECT_EQ(hostOfUrl(" http://user:pw@mcp.example:9000/a?b "), "mcp.example:9000");
+}
+
+// What the relay's failures read as: Chinese first, the client's own words
+// kept in brackets, the address's credentials masked.
+TEST(HttpFailureText, LeadsInChineseAndKeepsTheClientsWords) {
+  const std::pair<std::string, std::string> cases[] = {
+      {httpFailureText("builder error"), "请求的地址或请求头不合法（builder error）"},
+      {httpFailureText("invalid HTTP method"), "请求方法不合法（invalid HTTP method）"},
+      {httpFailureText("error sending request", "http://u:pw@h:1/x"),
+       "请求没能发出，或没有收到回复（error sending request for url (http://***@h:1/x)）"},
+      {httpFailureText("response body over the 32 MB limit", "http://h/"),
+       "回复超过 32 MB 上限，已中断（response body over the 32 MB limit for url (http://h/)）"},
+      {httpFailureText("error following redirect", "http://h/"),
+       "跟随重定向时出错（error following redirect for url (http://h/)）"},
+      {httpFailureText("request or response body error", "http://h/"),
+       "读取回复时出错（request or response body error for url (http://h/)）"},
+      {httpFailureText("error decoding response body", "http://h/"),
+       "回复没法解码成文本（error decoding response body for url (http://h/)）"},
+      // Credentials longer than the cut are masked whole, not cut in two.
+      {httpFailureText("error sending request", "http://user:" + std::string(300, 'p') + "@h:1/x"),
+       "请求没能发出，或没有收到回复（error sending request for url (http://***@h:1/x)）"},
+      // An address handed in whole is not echoed whole.
+      {httpFailureText("builder error", "http://h/" + std::string(10 << 20, 'a')),
+       "请求的地址或请求头不合法（builder error for url (http://h/" + std::string(71, 'a') + "…)）"},
+  };
+  for (const auto& [shown, expected] : cases) EXPECT_EQ(shown, expected);
 }
 
 TEST(RetryAfter, ReadsSecondsOrADateFor429And503WithinTheBound) {
@@ -108,10 +140,15 @@ TEST(RetryAfter, ReadsSecondsOrADateFor429And503WithinTheBound) {
   EXPECT_EQ(retryAfter(response(429, "Fri, 01 Jan 2100 00:00:00 GMT"), milliseconds(20000)), std::nullopt);
 }
 
-TEST(IsAbort, RecognisesAbortErrorsAndMessages) {
+TEST(IsAbort, RecognisesTheAbortErrorByItsTypeAlone) {
   EXPECT_TRUE(isAbort(std::make_exception_ptr(AbortError())));
-  EXPECT_TRUE(isAbort(std::make_exception_ptr(ZindraError("x", "Operation ABORTED"))));
-  EXPECT_FALSE(isAbort(std::make_exception_ptr(std::runtime_error("abort"))));
+  EXPECT_EQ(errorCodeOf(std::make_exception_ptr(AbortError())), "aborted");
+  for (auto error : {std::make_exception_ptr(ZindraError("mcp_rpc", "Operation ABORTED")),
+                     std::make_exception_ptr(std::runtime_error("upstream request aborted")),
+                     std::make_exception_ptr(std::runtime_error("abort"))}) {
+    EXPECT_FALSE(isAbort(error));
+    EXPECT_NE(errorCodeOf(error), "aborted");
+  }
   CancelToken token;
   EXPECT_NO_THROW(checkAborted(&token));
   EXPECT_NO_THROW(checkAborted(nullptr));
@@ -235,4 +272,49 @@ TEST(RedactSecrets, MasksKnownValuesAndBearerTokens) {
       {"ends with Bearer ", "ends with Bearer "},
   };
   for (const auto& c : cases) EXPECT_EQ(redactSecrets(c.text, secrets), c.expected) << c.text;
+}
+
+TEST(RedactSecrets, AnExcerptIsMaskedBeforeItIsCutAndAnAuthorizationByBothItsParts) {
+  const std::string key = "sk-or-v1-abcdef123456";
+  // The cut falls inside the key: its start must not be left standing.
+  const std::string body = std::string(390, '.') + key + " tail";
+  EXPECT_EQ(redactedExcerpt(body, 400, {key}), std::string(390, '.') + "***" + " tail");
+  EXPECT_EQ(redactedExcerpt("short " + key, 400, {key}), "short ***");
+  EXPECT_EQ(utf16Length(redactedExcerpt(std::string(1000, 'x'), 400, {key})), 400u);
+
+  EXPECT_EQ(authorizationSecrets("  Token custom-secret-987 "),
+            (std::vector<std::string>{"Token custom-secret-987", "custom-secret-987"}));
+  EXPECT_EQ(authorizationSecrets("rawsecretvalue"), (std::vector<std::string>{"rawsecretvalue"}));
+  EXPECT_TRUE(authorizationSecrets("   ").empty());
+  EXPECT_EQ(redactSecrets("echo: custom-secret-987 / Token custom-secret-987",
+                          authorizationSecrets("Token custom-secret-987")),
+            "echo: *** / ***");
+
+  Json recorded = {{"terms", {{{"term", "x"}, {"error", "bad key custom-secret-987"}}}}, {"n", 3}};
+  redactJsonTexts(recorded, {"custom-secret-987"});
+  EXPECT_EQ(recorded, (Json{{"terms", {{{"term", "x"}, {"error", "bad key ***"}}}}, {"n", 3}}));
+}
+
+TEST(QuotedInput, QuotesAtMostEightyCharactersOfWhatWasGiven) {
+  EXPECT_EQ(quotedInput("gpt"), "“gpt”");
+  EXPECT_EQ(quotedInput(""), "“”");
+  EXPECT_EQ(quotedInput(std::string(80, 'x')), "“" + std::string(80, 'x') + "”");
+  EXPECT_EQ(quotedInput(std::string(10 << 20, 'x')), "“" + std::string(80, 'x') + "…”");
+  std::string emoji;
+  for (int i = 0; i < 41; ++i) emoji += "😀";  // two UTF-16 units each
+  EXPECT_EQ(quotedInput(emoji), "“" + emoji.substr(0, 40 * 4) + "…”");
+  EXPECT_EQ(quotedInput("a\xFF"), "“a\xEF\xBF\xBD”");
+}
+
+TEST(ParseJson, ALoneSurrogateIsReplacedAsIllFormedUtf8Is) {
+  const std::pair<std::string, Json> cases[] = {
+      {R"({"k":"a\ud83d"})", Json{{"k", "a\uFFFD"}}},
+      {R"({"k":"\ude00b"})", Json{{"k", "\uFFFDb"}}},
+      {R"({"k":"\ud83d\ude00"})", Json{{"k", "\U0001F600"}}},
+      {R"({"k":"\ud83d\ud83d\ude00"})", Json{{"k", "\uFFFD\U0001F600"}}},
+      // An escaped backslash before "ud83d" is no escape at all.
+      {R"({"k":"\\ud83d","x":"\ud800"})", Json{{"k", "\\ud83d"}, {"x", "\uFFFD"}}},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(parseJson(text), expected) << text;
+  EXPECT_THROW(parseJson(R"({"k":"\ud83d" oops})"), Json::parse_error);
 }

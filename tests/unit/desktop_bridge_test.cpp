@@ -22,7 +22,6 @@ struct CallCase {
   Json id;
   const char* cmd;
   Json args;
-  const char* argsProblem;
 };
 
 // The JSON between the call's opening parenthesis and its closing one, split
@@ -41,13 +40,13 @@ std::pair<Json, Json> callArguments(const std::string& script, const std::string
 
 TEST(DesktopBridgeProtocol, ReadsTheCallsThePagePosts) {
   const CallCase cases[] = {
-      {R"({"id":1,"cmd":"get_secret","args":{"key":"openrouter_key"}})", 1, "get_secret", {{"key", "openrouter_key"}}, ""},
-      {R"({"id":"a-7","cmd":"detect_clis"})", "a-7", "detect_clis", Json::object(), ""},
-      {R"({"id":2,"cmd":"load_archive","args":null})", 2, "load_archive", Json::object(), ""},
-      {R"({"id":3,"cmd":"save_archive","args":["x"]})", 3, "save_archive", Json::object(),
-       "invalid arguments for command save_archive: expected a JSON object"},
-      {R"({"id":4,"args":{}})", 4, "", Json::object(), "the message names no command"},
-      {R"({"id":5,"cmd":42})", 5, "", Json::object(), "the message names no command"},
+      {R"({"id":1,"cmd":"get_secret","args":{"key":"openrouter_key"}})", 1, "get_secret", {{"key", "openrouter_key"}}},
+      {R"({"id":"a-7","cmd":"detect_clis"})", "a-7", "detect_clis", Json::object()},
+      {R"({"id":2,"cmd":"load_archive","args":null})", 2, "load_archive", Json::object()},
+      // Left for the dispatcher to refuse, as every transport leaves it.
+      {R"({"id":3,"cmd":"save_archive","args":["x"]})", 3, "save_archive", Json::array({"x"})},
+      {R"({"id":4,"args":{}})", 4, "", Json::object()},
+      {R"({"id":5,"cmd":42})", 5, "", Json::object()},
   };
   for (const CallCase& c : cases) {
     std::string problem;
@@ -56,7 +55,6 @@ TEST(DesktopBridgeProtocol, ReadsTheCallsThePagePosts) {
     EXPECT_EQ(call->id, c.id) << c.text;
     EXPECT_EQ(call->cmd, c.cmd) << c.text;
     EXPECT_EQ(call->args, c.args) << c.text;
-    EXPECT_EQ(call->argsProblem, c.argsProblem) << c.text;
   }
 }
 
@@ -181,12 +179,15 @@ TEST(DesktopSystemBrowser, HandsTheUrlOverAsOneArgumentWithoutAShell) {
   std::filesystem::path record = home.base() / "browser-args";
   std::filesystem::path browser = home.base() / "fake-browser";
   zindra::testing::FakeToolHome::writeScript(
-      browser, "{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > '" + record.string() + ".part'\nmv '" +
-                   record.string() + ".part' '" + record.string() + "'");
+      browser, "{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; echo \"${ZINDRA_OPENROUTER_KEY-none}\"; } > '" +
+                   record.string() + ".part'\nmv '" + record.string() + ".part' '" + record.string() + "'");
   std::ofstream(data / "applications" / "zindra-test-browser.desktop")
       << "[Desktop Entry]\nType=Application\nName=Test Browser\nExec=" << browser.string()
       << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n";
   std::ofstream(config / "mimeapps.list") << "[Default Applications]\nx-scheme-handler/https=zindra-test-browser.desktop\n";
+
+  // The browser gets none of the keys handed to this process.
+  home.setVariable("ZINDRA_OPENROUTER_KEY", "sk-or-v1-never-for-the-browser");
 
   // Quotes, $( ), ; and | would all be taken apart by a shell.
   std::string url = "https://example.com/search?q=$(id);x='1'&y=\"2\"|z";
@@ -199,7 +200,7 @@ TEST(DesktopSystemBrowser, HandsTheUrlOverAsOneArgumentWithoutAShell) {
   std::ifstream in(record);
   std::stringstream seen;
   seen << in.rdbuf();
-  EXPECT_EQ(seen.str(), "1\n" + url + "\n");
+  EXPECT_EQ(seen.str(), "1\n" + url + "\nnone\n");
 }
 
 TEST(DesktopSystemBrowser, RefusesAnythingButWebAddressesBeforeLaunching) {

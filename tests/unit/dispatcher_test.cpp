@@ -9,6 +9,7 @@
 #include "bridge/arguments.h"
 #include "bridge/dispatcher.h"
 #include "core/errors.h"
+#include "support/temp_home.h"
 
 using namespace zindra;
 
@@ -61,7 +62,10 @@ TEST(Dispatcher, UnknownNamesAndFailuresAnswerErrorTexts) {
     auto outcome = dispatcher.call(name, args);
     return std::holds_alternative<CommandError>(outcome) ? std::get<CommandError>(outcome).text : "(no error)";
   };
-  EXPECT_EQ(errorOf("Load_archive", Json::object()), "unknown command \"Load_archive\"");
+  EXPECT_EQ(errorOf("Load_archive", Json::object()), "没有这个命令：“Load_archive”。");
+  // A name sent by a broken or hostile page is quoted, never echoed whole.
+  const std::string huge = errorOf(std::string(10 << 20, 'x'), Json::object());
+  EXPECT_EQ(huge, "没有这个命令：“" + std::string(80, 'x') + "…”。");
   EXPECT_EQ(errorOf("load_archive", Json::object()), "Is a directory (os error 21)");
   std::string missing = errorOf("set_secret", Json{{"key", "k"}});
   EXPECT_NE(missing.find("`value`"), std::string::npos) << missing;
@@ -119,5 +123,67 @@ TEST(Arguments, DecodesNestedRecordsAndNamesTheFaultyMember) {
   EXPECT_THROW(Arguments("run_cli_brain", negative).optionalUnsigned("timeoutMs"), ArgumentError);
   Json pairs = {{"headers", {{"a", 1}}}};
   EXPECT_THROW(Arguments("http_fetch", pairs).pairList("headers"), ArgumentError);
-  EXPECT_THROW(Arguments("x", Json::array()), ArgumentError);
+}
+
+// The shape of the argument object is checked once, here, for every command
+// and every transport; arguments sent as text are read here too.
+TEST(Dispatcher, ArgumentsThatAreNoJsonObjectAreRefusedInOnePlace) {
+  CommandTable table;
+  table["echo"] = {CommandRun::quick, [](const Json& args) { return args; }};
+  table["later"] = {CommandRun::worker, [](const Json& args) { return args; }};
+  Dispatcher dispatcher(std::move(table));
+  struct Case {
+    const char* name;
+    std::function<CommandOutcome()> call;
+    Json result;       // when it succeeds
+    std::string text;  // when it fails
+    std::string code;
+  };
+  const std::vector<Case> cases = {
+      {"a list", [&] { return dispatcher.call("echo", Json::array({1})); }, nullptr,
+       "命令 echo 的参数应是一个 JSON 对象。", "bad_arguments"},
+      {"null, on a worker", [&] { return dispatcher.call("later", Json()); }, nullptr,
+       "命令 later 的参数应是一个 JSON 对象。", "bad_arguments"},
+      {"text that is no JSON", [&] { return dispatcher.callWithArgumentText("echo", "{not json"); }, nullptr,
+       "命令 echo 的参数不是有效的 JSON。", "bad_arguments"},
+      {"JSON text of a list", [&] { return dispatcher.callWithArgumentText("echo", "[1]"); }, nullptr,
+       "命令 echo 的参数应是一个 JSON 对象。", "bad_arguments"},
+      {"an unknown name comes first", [&] { return dispatcher.callWithArgumentText("nope", "{not json"); }, nullptr,
+       "没有这个命令：“nope”。", "unknown_command"},
+      {"no text at all", [&] { return dispatcher.callWithArgumentText("echo", ""); }, Json::object(), "", ""},
+      // Half of an emoji, as a page cut it: replaced, as ill-formed UTF-8 is.
+      {"a lone surrogate",
+       [&] { return dispatcher.callWithArgumentText("echo", R"({"k":"a\ud83d","p":"\ud83d\ude00"})"); },
+       Json{{"k", "a\uFFFD"}, {"p", "\U0001F600"}}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandOutcome outcome = c.call();
+    if (c.text.empty()) {
+      ASSERT_TRUE(std::holds_alternative<Json>(outcome)) << std::get<CommandError>(outcome).text;
+      EXPECT_EQ(std::get<Json>(outcome), c.result);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<CommandError>(outcome));
+      EXPECT_EQ(std::get<CommandError>(outcome).text, c.text);
+      EXPECT_EQ(std::get<CommandError>(outcome).code, c.code);
+    }
+  }
+}
+
+// However a failure was worded, a key the user has stored does not go out
+// in it, nor does anything after "Bearer".
+TEST(Dispatcher, NoFailureCarriesAStoredKey) {
+  zindra::testing::TempHome home;
+  zindra::testing::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent-zindra-bus");
+  zindra::testing::ScopedEnv key("ZINDRA_OPENROUTER_KEY", "sk-or-v1-stored-0123456789");
+  CommandTable table;
+  table["echo"] = {CommandRun::quick, [](const Json&) -> Json {
+                     throw std::runtime_error("rejected sk-or-v1-stored-0123456789; header Bearer tok-42.x");
+                   }};
+  table["engine"] = {CommandRun::worker, [](const Json&) -> Json {
+                       throw CommandFailure("模型调用失败（key sk-or-v1-stored-0123456789）", "brain_http");
+                     }};
+  Dispatcher dispatcher(std::move(table));
+  EXPECT_EQ(std::get<CommandError>(dispatcher.call("echo", Json::object())).text, "rejected ***; header Bearer ***");
+  EXPECT_EQ(std::get<CommandError>(dispatcher.call("engine", Json::object())).text, "模型调用失败（key ***）");
 }

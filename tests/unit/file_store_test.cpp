@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -73,7 +77,8 @@ TEST(FileStore, ReadingRefusesWhatIsNoPlainFileOrTooLargeAndLeavesItAsItIs) {
   }
   fs::remove(file);
   fs::create_directory(file);
-  EXPECT_EQ(errorOf([&] { zindra::readRegularFile(file, 1 << 20); }), "Is a directory (os error 21)");
+  EXPECT_EQ(errorOf([&] { zindra::readRegularFile(file, 1 << 20); }),
+            "没法读取 " + file.string() + "（Is a directory (os error 21)）");
 }
 
 TEST(FileStore, WriteFileCreatesMissingFoldersAndReplacesExistingFiles) {
@@ -101,8 +106,8 @@ TEST(FileStore, WriteFileCreatesMissingFoldersAndReplacesExistingFiles) {
 TEST(FileStore, WriteFileFailsWhenItsFolderCannotBeCreated) {
   TempHome home;
   putFile(home.dir() / "plain", "a file, not a folder");
-  EXPECT_EQ(errorOf([&] { zindra::writeFile((home.dir() / "plain" / "sub" / "b.md").string(), "x"); }),
-            "Not a directory (os error 20)");
+  const std::string path = (home.dir() / "plain" / "sub" / "b.md").string();
+  EXPECT_EQ(errorOf([&] { zindra::writeFile(path, "x"); }), "没法写入 " + path + "（Not a directory (os error 20)）");
   EXPECT_EQ(readFile(home.dir() / "plain"), "a file, not a folder");
 }
 
@@ -113,9 +118,50 @@ TEST(FileStore, WriteIntoReadOnlyFolderIsDenied) {
   putFile(folder / "brief.md", "kept");
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
   EXPECT_EQ(errorOf([&] { zindra::writeFile((folder / "brief.md").string(), "new"); }),
-            "Permission denied (os error 13)");
+            "没法写入 " + (folder / "brief.md").string() + "（Permission denied (os error 13)）");
   fs::permissions(folder, fs::perms::owner_all);
   EXPECT_EQ(readFile(folder / "brief.md"), "kept");
+}
+
+// Only a regular file (or a link to one) is ever replaced: a rename would
+// turn a pipe, a socket or a device into a plain file, and the program
+// reading the pipe or the system using the device would be the worse for it.
+TEST(FileStore, WriteFileRefusesWhatIsNoRegularFileAndLeavesItAsItIs) {
+  TempHome home;
+  const fs::path pipe = home.dir() / "pipe.md";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path socketPath = home.dir() / "socket.md";
+  int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const fs::path linkToPipe = home.dir() / "link.md";
+  fs::create_symlink(pipe, linkToPipe);
+  const fs::path device = home.dir() / "full";
+  const bool madeDevice = ::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 7)) == 0;
+  struct Case {
+    fs::path path;
+    std::string kind;
+    fs::file_type type;
+  };
+  std::vector<Case> cases = {{pipe, "管道", fs::file_type::fifo},
+                             {socketPath, "套接字", fs::file_type::socket},
+                             {linkToPipe, "管道", fs::file_type::fifo},
+                             {home.dir(), "文件夹", fs::file_type::directory}};
+  if (madeDevice) cases.push_back({device, "设备", fs::file_type::character});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(errorOf([&] { zindra::writeFile(c.path.string(), "brief"); }),
+              "没法写入 " + c.path.string() + "（那里是" + c.kind + "，不是普通文件；没有改动它）");
+    EXPECT_EQ(fs::status(c.path).type(), c.type);
+  }
+  ::close(listener);
+
+  // A NUL would end the path early, at another file.
+  const std::string cut = (home.dir() / "brief.md").string() + std::string("\0.sh", 4);
+  EXPECT_EQ(errorOf([&] { zindra::writeFile(cut, "brief"); }), "没法写入：路径里有空字符（NUL）。");
+  EXPECT_FALSE(fs::exists(home.dir() / "brief.md"));
 }
 
 // A save cut short by a kill must leave a complete file: the old text or

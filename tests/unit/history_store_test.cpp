@@ -15,6 +15,7 @@
 #include "bridge/run_history.h"
 #include "core/errors.h"
 #include "core/json.h"
+#include "history/sqlite_database.h"
 #include "support/failure_of.h"
 #include "support/temp_home.h"
 
@@ -241,8 +242,11 @@ TEST(HistoryStore, ADamagedDatabaseIsSetAsideAndAFreshOneStarted) {
       for (int i = 0; i < 40; ++i) store.record(runOf("research_" + std::to_string(i), i, std::string(300, 'k')));
     }
     c.damage(home.dataDir() / "history.db");
+    // The damage shows on opening or in the check that runs before the
+    // first change; either way nothing is written into the damaged file.
     HistoryStore store(home.dataDir());
-    EXPECT_TRUE(store.list().empty());
+    store.record(runOf("research_new", 1));
+    EXPECT_EQ(idsOf(store), std::vector<std::string>{"research_new"});
     std::vector<std::string> notices = store.takeNotices();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find("history.db.damaged-"), std::string::npos) << notices[0];
@@ -251,8 +255,6 @@ TEST(HistoryStore, ADamagedDatabaseIsSetAsideAndAFreshOneStarted) {
       aside += name.starts_with("history.db.damaged-") && !name.ends_with("-wal") && !name.ends_with("-shm");
     }
     EXPECT_EQ(aside, 1) << "the damaged file is kept beside the new one";
-    store.record(runOf("research_new", 1));
-    EXPECT_EQ(idsOf(store), std::vector<std::string>{"research_new"});
   }
 }
 
@@ -291,6 +293,7 @@ TEST(HistoryStore, AKilledChangeLeavesTheOldOrTheNewHistory) {
     HistoryStore store(home.dataDir());
     const std::string now = store.archiveText();
     EXPECT_TRUE(now == old || now == first || now == second) << delayMs << " ms: " << now.size() << " bytes";
+    EXPECT_EQ(SqliteDatabase(store.databasePath(), SqliteOpen::readOnly).text("PRAGMA quick_check"), "ok");
     EXPECT_TRUE(store.takeNotices().empty()) << "nothing was taken for damaged";
   }
 }

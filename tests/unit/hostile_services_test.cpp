@@ -8,6 +8,8 @@
 #include <functional>
 
 #include "brains/openrouter_brain.h"
+#include "bridge/command_table.h"
+#include "bridge/engine_parts.h"
 #include "core/errors.h"
 #include "host/curl_http_client.h"
 #include "host/http_fetch.h"
@@ -65,7 +67,8 @@ TEST(HostileServices, AnswersPastTheBodyLimitAreCutOffWithAnErrorNamingIt) {
       ADD_FAILURE() << "no error";
     } catch (const HttpError& error) {
       EXPECT_EQ(error.cause(), HttpError::Cause::bodyLimit);
-      EXPECT_EQ(std::string(error.what()), "response body over the 32 MB limit for url (" + server.url() + ")");
+      EXPECT_EQ(std::string(error.what()),
+                "回复超过 32 MB 上限，已中断（response body over the 32 MB limit for url (" + server.url() + ")）");
     }
   }
 }
@@ -74,7 +77,7 @@ TEST(HostileServices, TheHttpFetchCommandHasTheSameLimit) {
   HostileServer server({.mode = Hostility::endlessStream});
   auto r = testing::runZindra({"cmd", "http_fetch", compactJson(Json{{"url", server.url()}, {"method", "GET"}, {"headers", Json::array()}})});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(has(r.err, "response body over the 32 MB limit")) << r.err;
+  EXPECT_TRUE(has(r.err, "回复超过 32 MB 上限，已中断")) << r.err;
   EXPECT_TRUE(r.out.empty());
 }
 
@@ -231,7 +234,7 @@ TEST(HostileServices, CredentialsInAnAddressAreMaskedInEveryErrorLine) {
   HttpRequest request;
   request.url = address;
   const auto relayed = failureOf([&] { http.fetch(request, nullptr); });
-  EXPECT_EQ(relayed.message, "error sending request for url (http://***@127.0.0.1:1/mcp)");
+  EXPECT_EQ(relayed.message, "请求没能发出，或没有收到回复（error sending request for url (http://***@127.0.0.1:1/mcp)）");
   const std::string opened = userLineOf([&] { openSource(SourceConfig{.kind = "custom", .url = address}, http); });
   EXPECT_FALSE(has(opened, "s3cret")) << opened;
   EXPECT_FALSE(has(opened, "alice")) << opened;
@@ -257,6 +260,84 @@ TEST(HostileServices, NegativeOrAbsurdCountsAreTakenAsMissing) {
     EXPECT_EQ(video.commentCount, 0);  // 1e30
     EXPECT_EQ(video.shareCount, 7);
     EXPECT_GT(video.createTime, 0);
+  }
+}
+
+// A stop is the user's and is known by its type; a server that says
+// "aborted" has failed, and the run says so rather than pass it off as the
+// seller's 中止.
+TEST(HostileServices, AServerSayingAbortedHasFailedAndIsNotTakenForAStop) {
+  HostileServer server({.mode = Hostility::rpcError, .targets = testing::toolIs("fetch_search_video")});
+  auto r = testing::runZindra({"research", "空气炸锅", "--source", "custom", "--mcp-url", server.url()}, {},
+                              {"ZINDRA_MCP_AUTH="});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_TRUE(has(r.err, "数据源 tools/call 失败：upstream request aborted")) << r.err;
+  EXPECT_FALSE(has(r.err + r.out, "中止")) << r.err;
+  EXPECT_FALSE(has(r.out, "中途停止")) << r.out;
+
+  Dispatcher dispatcher(commandTable(FrontDoor{.engineEvents = [](const std::string&, const Json&) {}}));
+  CommandOutcome outcome = dispatcher.call(
+      "run_research", Json{{"runId", "r1"}, {"keyword", "空气炸锅"}, {"country", "MY"},
+                           {"source", {{"kind", "custom"}, {"url", server.url()}, {"authorization", ""}}}});
+  auto* error = std::get_if<CommandError>(&outcome);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->code, "mcp_rpc");
+  EXPECT_EQ(error->text, "数据源 tools/call 失败：upstream request aborted");
+}
+
+// Servers that repeat the credentials they were sent: no key is shown,
+// printed or kept in a session, whether it came with "Bearer" or not.
+TEST(HostileServices, KeysAServerEchoesBackAreNeverShownNorStored) {
+  const std::string key = "sk-or-v1-echoed-0123456789";
+  {
+    SCOPED_TRACE("a model gateway that repeats the key");
+    HostileServer gateway({.mode = Hostility::refuseCredentials});
+    testing::ScopedEnv base("ZINDRA_OPENROUTER_BASE", gateway.modelBase());
+    CurlHttpClient http;
+    OpenRouterBrain brain(key, "", http);
+    const std::string line = userLineOf([&] { brain.complete("sys", "usr", nullptr); });
+    EXPECT_TRUE(has(line, "Invalid credentials: Bearer ***")) << line;
+    EXPECT_FALSE(has(line, key)) << line;
+    const std::vector<std::string> env = {"ZINDRA_OPENROUTER_BASE=" + gateway.modelBase(),
+                                          "ZINDRA_OPENROUTER_KEY=" + key};
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"models"},
+                                                 {"research", "空气炸锅", "--brain", "openrouter", "--json"}}) {
+      auto r = testing::runZindra(args, {}, env);
+      EXPECT_TRUE(has(r.err, "Invalid credentials")) << r.err;
+      EXPECT_FALSE(has(r.out + r.err, key)) << r.err;
+    }
+  }
+  {
+    SCOPED_TRACE("an MCP server that repeats its Authorization in an error");
+    const std::string authorization = "Token custom-secret-98765";
+    auto malayTerm = [](const testing::HostileRequest& request) { return request.keyword == "penggoreng udara"; };
+    HostileServer server({.mode = Hostility::rpcError,
+                          .targets = malayTerm,
+                          .errorMessage = "bad token",
+                          .echoAuthorization = true});
+    WordPack pack;
+    pack.input = "空气炸锅";
+    pack.country = "MY";
+    for (const auto& [text, lang] : {std::pair{"空气炸锅", "zh"}, std::pair{"penggoreng udara", "ms"}}) {
+      WordPackTerm& term = pack.terms.emplace_back();
+      term.term = text;
+      term.lang = lang;
+      term.kept = true;
+    }
+    CurlHttpClient http;
+    ResearchSession session = researchWith(
+        RunSettings{.country = Country::MY,
+                    .keyword = "空气炸锅",
+                    .wordPack = pack,
+                    .source = SourceSetting{.kind = "custom", .url = server.url(), .authorization = authorization},
+                    .brain = BrainSetting{},
+                    .signal = nullptr,
+                    .onProgress = nullptr},
+        http);
+    ASSERT_TRUE(server.waitFor(malayTerm, 0ms));
+    const std::string stored = compactJson(toJson(session));
+    EXPECT_FALSE(has(stored, "custom-secret-98765")) << (*session.coverage)["terms"];
+    EXPECT_EQ((*session.coverage)["terms"][1]["error"], "数据源 tools/call 失败：bad token ***");
   }
 }
 

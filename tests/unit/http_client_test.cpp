@@ -158,7 +158,7 @@ TEST(HttpClient, FollowsUpToTenRedirectsAndKeepsOnlyTheFinalAnswer) {
             response.headers.end());
 
   std::string error = errorText(get(loopback.url("/hop/11")));
-  EXPECT_TRUE(error.starts_with("error following redirect for url (" + loopback.url("/hop/"))) << error;
+  EXPECT_TRUE(error.starts_with("跟随重定向时出错（error following redirect for url (" + loopback.url("/hop/"))) << error;
 }
 
 TEST(HttpClient, FailuresNameTheirKindAndTheAddress) {
@@ -174,14 +174,14 @@ TEST(HttpClient, FailuresNameTheirKindAndTheAddress) {
     std::string url;
     std::string error;
   } cases[] = {
-      {silent.url("/slow"), "error sending request for url (" + silent.url("/slow") + ")"},
+      {silent.url("/slow"), httpFailureText("error sending request", silent.url("/slow"))},
       // A redirect's head is not the answer's head: still no answer.
-      {redirectToSilent.url("/x"), "error sending request for url (" + silent.url("/after") + ")"},
-      {noAnswer.url("/x"), "error sending request for url (" + noAnswer.url("/x") + ")"},
+      {redirectToSilent.url("/x"), httpFailureText("error sending request", silent.url("/after"))},
+      {noAnswer.url("/x"), httpFailureText("error sending request", noAnswer.url("/x"))},
       {"http://127.0.0.1:" + std::to_string(closedPort),
-       "error sending request for url (http://127.0.0.1:" + std::to_string(closedPort) + "/)"},
-      {stalledBody.url("/body"), "request or response body error for url (" + stalledBody.url("/body") + ")"},
-      {cutBody.url("/body"), "request or response body error for url (" + cutBody.url("/body") + ")"},
+       httpFailureText("error sending request", "http://127.0.0.1:" + std::to_string(closedPort) + "/")},
+      {stalledBody.url("/body"), httpFailureText("request or response body error", stalledBody.url("/body"))},
+      {cutBody.url("/body"), httpFailureText("request or response body error", cutBody.url("/body"))},
   };
   for (const auto& c : cases) {
     HttpRequest request = get(c.url);
@@ -198,14 +198,14 @@ TEST(HttpClient, RequestsThatCannotBeBuiltFailBeforeAnythingIsSent) {
     HeaderList headers;
     std::string error;
   } cases[] = {
-      {server.url(), "GE T", {}, "invalid HTTP method"},
-      {server.url(), "", {}, "invalid HTTP method"},
-      {server.url(), "GET\r\nX: y", {}, "invalid HTTP method"},
-      {"not an address", "GET", {}, "builder error"},
-      {server.url(), "GET", {{"X-Ok", "1"}, {"X-Bad", "a\r\nInjected: 1"}}, "builder error for url (" + server.url() + ")"},
-      {server.url(), "GET", {{"X-Nul", std::string("a\0b", 3)}}, "builder error for url (" + server.url() + ")"},
-      {server.url(), "GET", {{"Bad Name", "1"}}, "builder error for url (" + server.url() + ")"},
-      {server.url(), "GET", {{"", "1"}}, "builder error for url (" + server.url() + ")"},
+      {server.url(), "GE T", {}, httpFailureText("invalid HTTP method")},
+      {server.url(), "", {}, httpFailureText("invalid HTTP method")},
+      {server.url(), "GET\r\nX: y", {}, httpFailureText("invalid HTTP method")},
+      {"not an address", "GET", {}, httpFailureText("builder error")},
+      {server.url(), "GET", {{"X-Ok", "1"}, {"X-Bad", "a\r\nInjected: 1"}}, httpFailureText("builder error", server.url())},
+      {server.url(), "GET", {{"X-Nul", std::string("a\0b", 3)}}, httpFailureText("builder error", server.url())},
+      {server.url(), "GET", {{"Bad Name", "1"}}, httpFailureText("builder error", server.url())},
+      {server.url(), "GET", {{"", "1"}}, httpFailureText("builder error", server.url())},
   };
   for (const auto& c : cases) {
     HttpRequest request = get(c.url);

@@ -2,7 +2,13 @@
 // bytes, a scripted one for everything a server may answer.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <map>
+#include <set>
+#include <thread>
 
 #include "core/errors.h"
 #include "host/curl_http_client.h"
@@ -354,4 +360,50 @@ TEST(McpClient, BadAnswersEndInClearErrors) {
   CurlHttpClient http;
   McpClient client(server.url(), "", http);
   EXPECT_EQ(client.listTools().size(), 10000u);
+}
+
+// Calls in flight together that meet the end of their session start one new
+// session between them, and each is made again in it.
+TEST(McpClient, CallsThatMeetAnEndedSessionTogetherStartOneNewSession) {
+  using namespace std::chrono_literals;
+  std::atomic<int> initializes{0};
+  ScriptedMcpServer server(ScriptedMcpServer::ExchangeScript([&](const zindra::testing::McpExchange& exchange) -> McpReply {
+    const std::string method = exchange.method();
+    if (method == "initialize") {
+      const int session = ++initializes;
+      // Slow enough that the other calls meet the ended session meanwhile.
+      std::this_thread::sleep_for(100ms);
+      McpReply reply = rpcResult(exchange.message, {{"protocolVersion", "2024-11-05"}});
+      reply.headers.emplace_back("Mcp-Session-Id", "s" + std::to_string(session));
+      return reply;
+    }
+    if (method.starts_with("notifications/")) return {202, "", "text/plain"};
+    if (exchange.sessionId == "s1" && method == "tools/call") {
+      std::this_thread::sleep_for(30ms);
+      return {404, R"({"jsonrpc":"2.0","error":{"code":-32001,"message":"Session not found"}})"};
+    }
+    return rpcResult(exchange.message, textContent(R"({"ok":true})"));
+  }));
+  CurlHttpClient http;
+  McpClient client(server.url(), "", http);
+  client.initialize();
+
+  std::vector<std::future<Json>> calls;
+  for (int i = 0; i < 4; ++i) {
+    calls.push_back(std::async(std::launch::async, [&client, i] {
+      return client.callTool("fetch_video_comments", Json{{"aweme_id", "v" + std::to_string(i)}});
+    }));
+  }
+  for (auto& call : calls) EXPECT_EQ(call.get(), Json({{"ok", true}}));
+  EXPECT_EQ(initializes.load(), 2);
+  EXPECT_EQ(client.sessionId(), "s2");
+  std::map<std::string, int> callsBySession;
+  for (const auto& exchange : server.callsOf("tools/call")) ++callsBySession[exchange.sessionId.value_or("-")];
+  EXPECT_EQ(callsBySession, (std::map<std::string, int>{{"s1", 4}, {"s2", 4}}));
+  // Every request took an id of its own; a repeat is the same request again.
+  std::set<std::int64_t> ids;
+  for (const auto& exchange : server.exchanges()) {
+    if (exchange.message.contains("id")) ids.insert(exchange.message["id"].get<std::int64_t>());
+  }
+  EXPECT_EQ(ids.size(), 2u + 4u);
 }

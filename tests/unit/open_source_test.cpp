@@ -163,8 +163,8 @@ TEST(OpenSource, HandshakeFailuresBecomeConnectErrorsUnlessTheyAreZindraErrors) 
     std::string message;
     std::string detail;
   } cases[] = {
-      {"custom", nullptr, "hands_connect", customConnect, "error sending request for url (" + closed + ")"},
-      {"tikhub", nullptr, "hands_connect", "连不上 TikHub MCP，请检查 Key。", "error sending request for url (" + closed + ")"},
+      {"custom", nullptr, "hands_connect", customConnect, "请求没能发出，或没有收到回复（error sending request for url (" + closed + ")）"},
+      {"tikhub", nullptr, "hands_connect", "连不上 TikHub MCP，请检查 Key。", "请求没能发出，或没有收到回复（error sending request for url (" + closed + ")）"},
       {"custom", handshakeAnswer({200, "<html>maintenance</html>", "text/html"}), "hands_connect", customConnect,
        "MCP 响应为空"},
       {"custom", handshakeAnswer({401, R"({"detail":"API key expired"})"}), "mcp_http",

@@ -21,6 +21,11 @@ const CommentsByVideo storedComments = {
      {comment("c1", "v1", "Postage to Sabah berapa? 🔥"),
       comment("c2", "v1", "Caf\u00e9 ready stock ke? Nak order 2 unit")}},  // é precomposed
     {"v2", {comment("c3", "v2", "Shopee  cheaper\n\nsia"), comment("c4", "v2", "Postage to Sabah berapa? 🔥")}},
+    // A family joined by U+200D, a flag of two regional indicators, a thumb
+    // with a skin tone.
+    {"v3",
+     {comment("c5", "v3", "Satu keluarga pakai 👨\u200d👩\u200d👧 best"),
+      comment("c6", "v3", "Hantar ke 🇲🇾 Sabah? 👍\U0001F3FD")}},
 };
 
 }  // namespace
@@ -44,6 +49,15 @@ TEST(QuoteCheck, AQuoteIsFoundWhenItIsACommentOrAContiguousPartOfOne) {
       {"own video first", "Postage to Sabah berapa? 🔥", "v2", "c4", "v2"},
       {"another video's comment", "Shopee cheaper sia", "v1", "c3", "v2"},
       {"invented", "Free shipping to Sarawak kan?", "", "", ""},
+      // Quotes end on whole characters as the reader sees them.
+      {"a whole joined emoji", "pakai 👨\u200d👩\u200d👧 best", "", "c5", "v3"},
+      {"half a joined emoji", "pakai 👨\u200d👩", "", "", ""},
+      {"the tail of a joined emoji", "👧 best", "", "", ""},
+      {"a whole flag", "ke 🇲🇾 Sabah", "", "c6", "v3"},
+      {"half a flag", "ke 🇲", "", "", ""},
+      {"the other half of a flag", "🇾 Sabah", "", "", ""},
+      {"a thumb without its skin tone", "Sabah? 👍", "", "", ""},
+      {"a thumb with it", "Sabah? 👍\U0001F3FD", "", "c6", "v3"},
   };
   for (const Case& c : cases) {
     QuoteCheckResult result = checkQuotes({{c.quote, "angles/0", c.ownVideo}}, storedComments);

@@ -17,6 +17,7 @@
 
 #include "core/records.h"
 #include "research/coverage.h"
+#include "research/number_check.h"
 #include "research/quote_check.h"
 #include "research/run_cost.h"
 
@@ -148,12 +149,15 @@ ResearchSession fullSession() {
   // The angle's quote is a comment's, the obstacle's is not: the check holds
   // the members of a found quote and of an unfound one.
   s.quoteCheck = toJson(checkBriefQuotes(s));
+  // The obstacle's share holds, its comment count (4 of 1 pulled) does not.
+  s.numberCheck = toJson(checkBriefNumbers(s));
 
   RunCoverage coverage;
   coverage.terms = {TermCoverage{"penggoreng udara", "ms", "dropped", {WindowCoverage{30, 0}, WindowCoverage{7, 0}},
                                  "搜索出错"}};
   coverage.videos = {VideoCoverage{"my1", 80, 1, 1, 1, "noMore"}};
   coverage.pendingVideos = {"my2"};
+  coverage.rateLimits = {RateLimitCoverage{"source", 429, 3, 4, 1}};
   s.coverage = toJson(coverage);
 
   const RunCost cost{.brain = "openrouter",
@@ -171,7 +175,7 @@ ResearchSession fullSession() {
                      .dataCostUsd = 0.003,
                      .dataUsdPerRequest = tikhubUsdPerRequest,
                      .elapsedMs = 2100,
-                     .estimate = RunEstimate{3, 2, 12, 10, 400, 4000, 9000, 710, 2350, 0.01, 0.05, 0.012, 0.412}};
+                     .estimate = RunEstimate{2, 3, 2, 12, 10, 400, 4000, 9000, 710, 2350, 0.01, 0.05, 0.012, 0.412}};
   s.runCost = toJson(cost);
   return s;
 }
@@ -245,6 +249,10 @@ TEST(RecordTypes, TheFullSessionHoldsEveryMemberAndTheSparseOneNoOptional) {
   ASSERT_EQ(quotes.size(), 3u);  // the angle's, the obstacle's and the digest theme's
   EXPECT_TRUE(quotes[0].contains("commentId") && quotes[0].contains("videoId"));
   EXPECT_TRUE(quotes[1].contains("note"));
+  const Json& figures = full.numberCheck->at("figures");
+  ASSERT_EQ(figures.size(), 3u);  // the angle's share, the obstacle's share and its comment count
+  EXPECT_FALSE(figures[1].contains("note"));
+  EXPECT_TRUE(figures[2].contains("note"));
 
   ResearchSession sparse = full;
   leaveOutOptionals(sparse);

@@ -308,7 +308,7 @@ TEST(ReportModel, SerialisesMembersInOrderAndLeavesOutAMissingCallout) {
   EXPECT_EQ(keys, (std::vector<std::string>{"keyword", "countryLabel", "incomplete", "gaps", "sortRule", "verdict",
                                             "heatHeadline", "heatNote", "stats", "whyHitHeadline", "whyHitPoints",
                                             "languages", "obstacles", "contentWants", "angles", "videos", "demo",
-                                            "quoteCheck"}));
+                                            "quoteCheck", "numberCheck", "messages"}));
   EXPECT_EQ(j["angles"][0]["do"], "开场报价");
   EXPECT_EQ(j["demo"], true);
   EXPECT_EQ(j["stats"].dump(), R"({"plays":0,"likes":0,"commentsListed":0,"commentsPulled":0,"videoCount":0})");

@@ -22,23 +22,24 @@ TEST(RequestUrl, AddressesAreCleanedAndEscapedAsABrowserWould) {
 }
 
 TEST(RequestUrl, OnlyAbsoluteHttpAddressesPass) {
+  const std::string refused = "请求的地址或请求头不合法（builder error）";
   struct Case {
     const char* in;
-    const char* error;
+    std::string error;
   } cases[] = {
-      {"not an address", "builder error"},
-      {"/relative/path", "builder error"},
-      {"", "builder error"},
-      {"http://", "builder error"},
-      {"ftp://127.0.0.1/file", "builder error for url (ftp://127.0.0.1/file)"},
-      {"mailto:someone@example.com", "builder error"},
+      {"not an address", refused},
+      {"/relative/path", refused},
+      {"", refused},
+      {"http://", refused},
+      {"ftp://127.0.0.1/file", "请求的地址或请求头不合法（builder error for url (ftp://127.0.0.1/file)）"},
+      {"mailto:someone@example.com", refused},
   };
   for (const auto& c : cases) {
     try {
       normaliseRequestUrl(c.in);
       ADD_FAILURE() << c.in << " passed";
     } catch (const HttpError& error) {
-      EXPECT_STREQ(error.what(), c.error) << c.in;
+      EXPECT_EQ(error.what(), c.error) << c.in;
     }
   }
 }

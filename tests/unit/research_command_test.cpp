@@ -1,7 +1,10 @@
 // Black-box runs of `zindra research` on the built-in demo data.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,7 +41,8 @@ TEST(ResearchCommand, PrintsTheDemoBriefForMalaysia) {
   EXPECT_FALSE(has(r.out, "【不完整】"));
   // Progress goes to stderr as plain lines when stderr is not a terminal.
   EXPECT_TRUE(has(r.err, "expand: 正在扩词\n"));
-  EXPECT_TRUE(has(r.err, "comments [10/10]: 正在拉第 10/10 条视频的评论\n"));
+  EXPECT_TRUE(has(r.err, "comments [10/10]: 正在拉评论，已拉完 10/10 条视频\n"));
+  EXPECT_TRUE(has(r.err, "digest [10/10]: 正在写评论摘要，已写完 10/10 条\n"));
   EXPECT_TRUE(has(r.err, "brief: 正在交叉评论写 brief\n"));
 }
 
@@ -63,7 +67,7 @@ TEST(ResearchCommand, JsonPrintsTheWholeSessionAndOutWritesTheBrief) {
   for (auto it = session.begin(); it != session.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "country", "keyword", "wordPack", "videos", "commentsByVideo",
                                             "digests", "brief", "messages", "dataMode", "sourceId", "quoteCheck",
-                                            "coverage", "runCost"}));
+                                            "numberCheck", "coverage", "runCost"}));
   EXPECT_EQ(session["videos"].size(), 10u);
   EXPECT_EQ(session["videos"][0]["playCount"].dump(), "412000");
   EXPECT_EQ(session["dataMode"], "demo");
@@ -76,7 +80,7 @@ TEST(ResearchCommand, JsonPrintsTheWholeSessionAndOutWritesTheBrief) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(ResearchCommand, EndsWithTheQuoteCountCoverageAndCostOnStderr) {
+TEST(ResearchCommand, EndsWithTheQuoteAndNumberCountsCoverageAndCostOnStderr) {
   auto r = runZindra({"research", "空气炸锅", "--json"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   zindra::Json session = zindra::Json::parse(r.out);
@@ -84,14 +88,21 @@ TEST(ResearchCommand, EndsWithTheQuoteCountCoverageAndCostOnStderr) {
   EXPECT_EQ(session["quoteCheck"]["found"], session["quoteCheck"]["total"]);
   EXPECT_EQ(session["quoteCheck"]["quotes"][0]["found"], true);
   EXPECT_TRUE(session["quoteCheck"]["quotes"][0].contains("commentId"));
+  // Each of the demo brief's figures holds, and the session says so per figure.
+  const zindra::Json& figures = session["numberCheck"];
+  EXPECT_EQ(figures["countText"], "数字核对：12/12 个数字对得上样本");
+  EXPECT_EQ(figures["figures"].size(), 12u);
+  EXPECT_EQ(figures["figures"][0], (zindra::Json{{"where", "angles/0"}, {"member", "evidence"}, {"written", "10/10 条"},
+                                                 {"ok", true}}));
   // The lines come after the progress, in this order.
   const std::size_t quotes = r.err.find(count + "\n");
+  const std::size_t numbers = r.err.find("\n数字核对：12/12 个数字对得上样本\n");
   const std::size_t coverage = r.err.find("\n覆盖：搜了 ");
   const std::size_t cost = r.err.find("\n花费：模型 12 次 · $0.0000 · ");
-  const std::size_t estimate = r.err.find("\n预估：模型 12 次 · ");
+  const std::size_t estimate = r.err.find("\n预估：模型 2–12 次 · ");
   ASSERT_NE(estimate, std::string::npos) << r.err;
-  EXPECT_TRUE(r.err.find("brief: 正在交叉评论写 brief\n") < quotes && quotes < coverage && coverage < cost &&
-              cost < estimate)
+  EXPECT_TRUE(r.err.find("brief: 正在交叉评论写 brief\n") < quotes && quotes < numbers && numbers < coverage &&
+              coverage < cost && cost < estimate)
       << r.err;
   EXPECT_TRUE(has(r.err, "10 条视频拉到 800/5085 条评论")) << r.err;
   EXPECT_EQ(session["runCost"]["searchCalls"].get<int>() + session["runCost"]["commentPageCalls"].get<int>() > 0, true);
@@ -100,16 +111,19 @@ TEST(ResearchCommand, EndsWithTheQuoteCountCoverageAndCostOnStderr) {
 TEST(ResearchCommand, EstimateRunsNothingAndPrintsTheExpectedCalls) {
   auto r = runZindra({"research", "空气炸锅", "--estimate", "--source", "tikhub"}, {}, {"ZINDRA_TIKHUB_KEY="});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("预估：模型 12 次 · ", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind("预估：模型 2–12 次 · ", 0), 0u) << r.out;
   EXPECT_TRUE(has(r.out, "；数据 ")) << r.out;
   EXPECT_TRUE(r.err.empty()) << r.err;  // no progress: nothing ran, no key was needed
 
   auto json = runZindra({"research", "空气炸锅", "--estimate", "--json", "--market", "SG"});
   ASSERT_EQ(json.exitCode, 0) << json.err;
   zindra::Json estimate = zindra::Json::parse(json.out);
-  EXPECT_EQ(estimate["modelCalls"], 12);
+  EXPECT_EQ(estimate["modelCallsLow"], 2);
+  EXPECT_EQ(estimate["modelCallsHigh"], 12);
+  EXPECT_EQ(estimate["commentPageCallsLow"], 1);
   EXPECT_EQ(estimate["commentPageCallsHigh"], 400);
-  EXPECT_EQ(estimate["searchCallsHigh"], 12);  // English and Chinese, up to three terms each, two windows
+  EXPECT_EQ(estimate["searchCallsLow"], 2);    // the keyword alone, in two windows
+  EXPECT_EQ(estimate["searchCallsHigh"], 24);  // the most terms an expanded pack keeps, in two windows
   EXPECT_EQ(estimate["modelCostHighUsd"], 0);
 }
 
@@ -123,6 +137,11 @@ TEST(ResearchCommand, RejectsBadUsageWithStatusTwo) {
       {{"research", "空气炸锅", "--brain", "gpt"}, "gpt"},
       {{"research", "空气炸锅", "--source", "mock", "--mcp-url", "http://127.0.0.1:9/mcp"}, "--source custom"},
       {{"research", "   "}, "关键词不能为空"},
+      {{"research", "空气炸锅", "--parallel", "0"}, "--parallel"},
+      {{"research", "空气炸锅", "--parallel", "9"}, "--parallel"},
+      {{"research", "空气炸锅", "--parallel", "two"}, "--parallel"},
+      {{"research", std::string(101, 'x')}, "关键词太长：最多 100 个字，现在 101 个。"},
+      {{"research", std::string(101, 'x'), "--estimate"}, "关键词太长"},
       {{"nonsense"}, "nonsense"},
   };
   for (const auto& c : cases) {
@@ -148,11 +167,78 @@ TEST(ResearchCommand, CtrlCWritesAnIncompleteBriefFromWhatWasGathered) {
   EXPECT_TRUE(has(r.err, "brief: 正在用不完整数据写 brief"));
 }
 
+// The command line's refusals are Chinese, keep what the seller typed (cut
+// to 80 characters) and exit 2.
+TEST(ResearchCommand, UsageMistakesAreRefusedInChinese) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {{"research"}, "zindra：缺少参数 keyword。\n用 --help 查看用法。\n"},
+      {{"research", "空气炸锅", "多余"}, "zindra：多了用不上的参数：“多余”。\n用 --help 查看用法。\n"},
+      {{"research", "空气炸锅", "--brain", "gpt"},
+       "zindra：参数 --brain 不对：脑子只能是 demo、openrouter、claude、codex 或 grok，收到的是“gpt”。\n用 --help 查看用法。\n"},
+      {{"research", "空气炸锅", "--source", "tikhubb"},
+       "zindra：参数 --source 不对：不认识的数据源类型“tikhubb”：只能是 mock、tikhub 或 custom。\n用 --help 查看用法。\n"},
+      {{"research", "空气炸锅", "--market", std::string(200, 'M')},
+       "zindra：参数 --market 不对：国家只能是 MY（马来西亚）或 SG（新加坡），收到的是“" + std::string(80, 'M') +
+           "…”。\n用 --help 查看用法。\n"},
+      {{"research", "空气炸锅", "--market"}, "zindra：参数 --market 后面缺它的值。\n用 --help 查看用法。\n"},
+      {{"research", "空气炸锅", "--json=maybe"}, "zindra：参数 --json 的值不对。\n用 --help 查看用法。\n"},
+      {{"research", "空气炸锅", "--market", "MY", "--market", "SG"}, "zindra：参数 --market 只能给一次。\n用 --help 查看用法。\n"},
+      {{"serve", "--port", "http"}, "zindra：参数 --port 不对：端口只能是 0 到 65535 的整数，收到的是“http”。\n用 --help 查看用法。\n"},
+      {{"keys"}, "zindra：缺少子命令。\n用 --help 查看用法。\n"},
+      {{"searchh"}, "zindra：没有命令“searchh”。\n用 --help 查看用法。\n"},
+      // Bytes that are no text never reach the brief's title or a prompt.
+      {{"research", "\xff\xfe空气"}, "zindra research: 关键词不是有效的 UTF-8 文本。\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    auto r = runZindra(c.args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, c.shown);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
 TEST(ResearchCommand, WriteFailureOfOutIsReported) {
   auto r = runZindra({"research", "空气炸锅", "--out", "/nonexistent-dir/brief.md"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(has(r.err, "/nonexistent-dir/brief.md"));
   EXPECT_TRUE(has(r.out, "# Zindra brief"));
+}
+
+// Whatever stands at the place that is not a file (a device, a pipe, a
+// socket, a folder) is refused and stays what it was: a rename would make
+// it a plain file, even /dev/full when run as root.
+TEST(ResearchCommand, OutRefusesAnythingButARegularFileAndLeavesItAsItIs) {
+  zindra::testing::FakeToolHome place;
+  const std::filesystem::path device = place.base() / "full";
+  const bool madeDevice = ::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 7)) == 0;
+  const std::filesystem::path pipe = place.base() / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::filesystem::path folder = place.base() / "folder";
+  std::filesystem::create_directory(folder);
+  const std::filesystem::path linkToPipe = place.base() / "link-to-pipe";
+  std::filesystem::create_symlink(pipe, linkToPipe);
+  struct Case {
+    std::filesystem::path target;
+    const char* kind;
+    std::filesystem::file_type type;
+  };
+  std::vector<Case> cases = {{pipe, "管道", std::filesystem::file_type::fifo},
+                             {folder, "文件夹", std::filesystem::file_type::directory},
+                             {linkToPipe, "管道", std::filesystem::file_type::fifo}};
+  if (madeDevice) cases.push_back({device, "设备", std::filesystem::file_type::character});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    auto r = runZindra({"research", "空气炸锅", "--out", c.target.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(has(r.err, "没法写入 " + c.target.string() + "（那里是" + c.kind + "，不是普通文件；没有改动它）"))
+        << r.err;
+    EXPECT_EQ(std::filesystem::status(c.target).type(), c.type);
+  }
 }
 
 // A folder that is not there is not made for --out, and a write that fails
@@ -175,7 +261,7 @@ TEST(ResearchCommand, OutMakesNoFoldersAndAFailedWriteKeepsTheOldBrief) {
   zindra::testing::ScopedEnv binary("ZINDRA_BIN", limited.string());
   r = runZindra({"research", "空气炸锅", "--out", brief.string()});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(has(r.err, "写不了文件 " + brief.string())) << r.err;
+  EXPECT_TRUE(has(r.err, "没法写入 " + brief.string())) << r.err;
   EXPECT_TRUE(has(r.out, "# Zindra brief"));
   std::ifstream kept(brief);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the brief from yesterday\n");
@@ -283,4 +369,27 @@ TEST(ResearchCommand, ALocalToolWritesTheBrief) {
   auto r = runZindra({"research", "空气炸锅", "--brain", "claude"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(has(r.out, "\n先拍开箱对比。\n")) << r.out;
+}
+
+// Each call of a local tool is a whole coding agent: however many calls the
+// run may have in flight, at most two of them are tools running at once. The
+// tool notes how many runs it sees when it starts.
+TEST(ResearchCommand, ALocalToolRunsAtMostTwoAtOnce) {
+  zindra::testing::FakeToolHome tools;
+  const std::string runs = (tools.base() / "runs").string();
+  const std::string seen = (tools.base() / "seen").string();
+  std::filesystem::create_directories(runs);
+  tools.installTool("claude", "cat > /dev/null\n"
+                              "mkdir '" + runs + "/run.'$$\n"
+                              "ls '" + runs + "' | grep -c '^run\\.' >> '" + seen + "'\n"
+                              "sleep 0.3\n"
+                              "rmdir '" + runs + "/run.'$$\n"
+                              "echo '{}'");
+  auto r = runZindra({"research", "空气炸锅", "--brain", "claude", "--parallel", "8"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::ifstream counts(seen);
+  std::vector<int> running;
+  for (int count = 0; counts >> count;) running.push_back(count);
+  ASSERT_EQ(running.size(), 12u);  // the word pack, ten digests and the brief
+  EXPECT_EQ(*std::max_element(running.begin(), running.end()), 2);
 }

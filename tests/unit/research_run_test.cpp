@@ -94,7 +94,7 @@ TEST(ResearchRun, CompleteRunGivesACompleteSession) {
   EXPECT_EQ(world.progress.phases(), (std::vector<std::string>{"search", "comments", "digest", "brief"}));
   const auto messages = world.progress.messages();
   EXPECT_EQ(messages.back(), "正在交叉评论写 brief");
-  EXPECT_EQ(std::count(messages.begin(), messages.end(), "正在写第 10/10 条视频的评论摘要"), 1);
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "正在写评论摘要，已写完 10/10 条"), 1);
   for (const auto& e : world.progress.events) {
     const bool perVideo = e.phase == "comments" || e.phase == "digest";
     EXPECT_EQ(e.current.has_value(), perVideo) << e.message;
@@ -269,16 +269,23 @@ TEST(ResearchRun, StopWhileWritingTheBriefKeepsEverythingGathered) {
 }
 
 TEST(ResearchRun, ABrainThatTimesOutTwiceIsNotCalledAgain) {
+  const std::string silentGap = "模型两次没有回应，之后的步骤改用简版结果";
   struct Case {
     std::string name;
     std::function<void()> fail;
+    std::string gap;
+    std::string verdict;
   };
   const std::vector<Case> cases = {
       {"model call past its time limit",
-       [] { throw HttpError("error sending request for url (x)", HttpError::Cause::timeLimit); }},
-      {"local CLI killed at its limit", [] { throw ZindraError("brain_cli", "本机 CLI 超时。"); }},
+       [] { throw HttpError("error sending request for url (x)", HttpError::Cause::timeLimit); }, silentGap,
+       "模型没有回应"},
+      {"local CLI killed at its limit", [] { throw ZindraError("brain_cli", "本机 CLI 超时。"); }, silentGap,
+       "模型没有回应"},
+      // A model that keeps turning calls away is rate limiting, and is named so.
       {"still rate-limited after the retry",
-       [] { throw ZindraError("brain_rate_limited", "OpenRouter 正在限流（HTTP 429），请稍后再试。"); }},
+       [] { throw ZindraError("brain_rate_limited", "OpenRouter 正在限流（HTTP 429），请稍后再试。"); },
+       "模型一直在限流，之后的步骤改用简版结果", "模型一直在限流"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -293,9 +300,10 @@ TEST(ResearchRun, ABrainThatTimesOutTwiceIsNotCalledAgain) {
     EXPECT_EQ(world.brain.calls.size(), 2u);
     ASSERT_EQ(session.digests.size(), 10u);
     EXPECT_EQ(session.digests[9].commentThemes[0].theme, "评论原句");
-    EXPECT_EQ(session.brief.gaps, (std::vector<std::string>{"模型两次没有回应，之后的步骤改用简版结果"}));
+    EXPECT_EQ(session.brief.gaps, (std::vector<std::string>{c.gap}));
     EXPECT_TRUE(session.brief.incomplete);
-    EXPECT_NE(session.brief.markdown.find("模型没有回应"), std::string::npos);
+    EXPECT_NE(session.brief.markdown.find(c.verdict), std::string::npos);
+    EXPECT_EQ(session.brief.markdown.find("两次没有回应") != std::string::npos, c.gap == silentGap);
   }
 }
 
@@ -308,8 +316,9 @@ TEST(ResearchRun, VideoWithoutCommentsGetsNoDigest) {
   EXPECT_EQ(session.digests.size(), 9u);
   EXPECT_EQ(commentsOf(session.commentsByVideo, "v3"), nullptr);
   const auto messages = world.progress.messages();
-  EXPECT_EQ(std::count(messages.begin(), messages.end(), "正在写第 4/10 条视频的评论摘要"), 0);
-  EXPECT_EQ(std::count(messages.begin(), messages.end(), "正在写第 5/10 条视频的评论摘要"), 1);
+  // The digests are counted among the videos that have comments.
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "正在写评论摘要，已写完 9/9 条"), 1);
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "正在拉评论，已拉完 10/10 条视频"), 1);
   // Not a stop: the brief may still be cancelled.
   EXPECT_EQ(world.briefSignal(), &world.token);
   EXPECT_EQ(messages.back(), "正在交叉评论写 brief");

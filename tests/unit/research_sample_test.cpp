@@ -34,7 +34,9 @@ TEST(ResearchSearchSample, SearchesEachKeptTermInBothWindows) {
     EXPECT_EQ(source.searches[i].days, expected[i].second);
     EXPECT_EQ(source.searches[i].region, "MY");
     EXPECT_EQ(source.searches[i].count, 20);
-    EXPECT_EQ(source.searches[i].signal, &token);
+    // A signal of its own, fired with the run's (the stop tests show it
+    // reaching calls in flight).
+    EXPECT_NE(source.searches[i].signal, nullptr);
   }
   EXPECT_EQ(progress.messages(), (std::vector<std::string>{"正在搜马来西亚视频：空气炸锅", "正在搜马来西亚视频：fryer"}));
   EXPECT_EQ(progress.events[0].phase, "search");
@@ -250,11 +252,12 @@ TEST(ResearchCollectComments, ReportsProgressAndListsVideosWithoutComments) {
   ASSERT_EQ(result.commentsByVideo.size(), 2u);
   EXPECT_EQ(result.commentsByVideo[0].first, "a");
   EXPECT_EQ(result.commentsByVideo[1].first, "c");
-  EXPECT_EQ(progress.messages(), (std::vector<std::string>{"正在拉第 1/3 条视频的评论", "正在拉第 2/3 条视频的评论",
-                                                           "正在拉第 3/3 条视频的评论"}));
-  EXPECT_EQ(progress.events[1].phase, "comments");
-  EXPECT_EQ(progress.events[1].current, 2);
-  EXPECT_EQ(progress.events[1].total, 3);
+  // Each count is of videos finished, the one without comments too.
+  EXPECT_EQ(progress.messages(), (std::vector<std::string>{"正在拉评论，已拉完 0/3 条视频", "正在拉评论，已拉完 1/3 条视频",
+                                                           "正在拉评论，已拉完 2/3 条视频", "正在拉评论，已拉完 3/3 条视频"}));
+  EXPECT_EQ(progress.events[2].phase, "comments");
+  EXPECT_EQ(progress.events[2].current, 2);
+  EXPECT_EQ(progress.events[2].total, 3);
 }
 
 TEST(ResearchCollectComments, StopWhilePagingKeepsWhatWasCollected) {

@@ -4,11 +4,14 @@
 
 #include "research/word_pack.h"
 #include "research_fakes.h"
+#include "support/failure_of.h"
 
 namespace zindra {
 namespace {
 
 using testing::FakeBrain;
+using testing::Failure;
+using testing::failureOf;
 
 std::vector<std::pair<std::string, std::string>> termsOf(const WordPack& pack) {
   std::vector<std::pair<std::string, std::string>> out;
@@ -87,6 +90,45 @@ TEST(ResearchWordPack, CleansTheBrainsTerms) {
       EXPECT_FALSE(t.droppedReason.has_value());
     }
   }
+}
+
+// A model that answers with hundreds of terms does not make a run of
+// hundreds of searches; the keyword keeps its place wherever it stands.
+TEST(ResearchWordPack, ALongAnswerIsCutToTheLimitKeepingTheKeyword) {
+  auto answerOf = [](int count, int keywordAt) {
+    Json terms = Json::array();
+    for (int i = 0; i < count; ++i) {
+      terms.push_back(i == keywordAt ? Json{{"term", "空气炸锅"}, {"lang", "zh"}}
+                                     : Json{{"term", "term " + std::to_string(i)}, {"lang", "en"}});
+    }
+    return compactJson(Json{{"terms", terms}});
+  };
+  for (int keywordAt : {-1, 0, 5, 500}) {
+    SCOPED_TRACE(keywordAt);
+    WordPack pack = expandWith(answerOf(1000, keywordAt), "空气炸锅", "MY");
+    ASSERT_EQ(pack.terms.size(), maxKeptTerms);
+    EXPECT_EQ(std::count_if(pack.terms.begin(), pack.terms.end(), [](const auto& t) { return t.term == "空气炸锅"; }), 1);
+    // Missing, it goes in front; given, it stays where the model put it.
+    EXPECT_EQ(pack.terms[0].term, keywordAt <= 0 ? "空气炸锅" : "term 0");
+  }
+}
+
+TEST(ResearchWordPack, AnEditedPackLosesItsBlankTermsAndIsHeldToTheLimit) {
+  auto packOf = [](int kept, int switchedOff, int blank) {
+    WordPack pack = simpleWordPack("空气炸锅", Country::SG);
+    pack.terms.clear();
+    for (int i = 0; i < kept + switchedOff + blank; ++i) {
+      WordPackTerm& term = pack.terms.emplace_back();
+      term.term = i < kept + switchedOff ? "词" + std::to_string(i) : std::string(i % 2 ? "" : " \t\u3000");
+      term.lang = "zh";
+      term.kept = i < kept || i >= kept + switchedOff;
+    }
+    return pack;
+  };
+  EXPECT_EQ(checkedWordPack(packOf(12, 30, 5)).terms.size(), 42u) << "terms switched off do not count";
+  EXPECT_EQ(checkedWordPack(packOf(3, 0, 400)).terms.size(), 3u) << "blank terms are dropped, kept or not";
+  const Failure refused = failureOf([&] { checkedWordPack(packOf(10000, 0, 0)); });
+  EXPECT_EQ(refused, (Failure{"bad_word_pack", "词包最多搜 12 个词，这里勾选了 10000 个；请关掉一些再开始。", "(none)"}));
 }
 
 TEST(ResearchWordPack, PassesEveryFailureOn) {

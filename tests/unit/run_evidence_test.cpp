@@ -83,7 +83,9 @@ TEST(RunEvidence, TheDemoRunFindsEveryQuoteAndStaysWithinItsEstimate) {
   EXPECT_EQ(cost.commentPageCalls, pages);
   EXPECT_EQ(cost.dataCostUsd, 0.0);
   ASSERT_TRUE(cost.estimate);
-  EXPECT_EQ(cost.estimate->modelCalls, cost.modelCalls);
+  EXPECT_EQ(cost.estimate->modelCallsHigh, cost.modelCalls);
+  EXPECT_LE(cost.estimate->modelCallsLow, cost.modelCalls);
+  EXPECT_LE(cost.estimate->commentPageCallsLow, cost.commentPageCalls);
   EXPECT_LE(cost.estimate->searchCallsLow, cost.searchCalls);
   EXPECT_GE(cost.estimate->searchCallsHigh, cost.searchCalls);
   EXPECT_GE(cost.estimate->commentPageCallsHigh, cost.commentPageCalls);
@@ -299,13 +301,17 @@ TEST(RunEvidence, APriceMissingFromTheBuiltInListIsLookedUpOnceInTheCatalogue) {
 TEST(RunEvidence, TheEstimateForTheDemoPackCountsFromThePackAndTheFixedLimits) {
   const WordPack pack = demoPack();
   const int searches = 2 * keptCount(pack);
-  ASSERT_GT(searches, 0);
+  int malay = 0;
+  for (const WordPackTerm& term : pack.terms) malay += term.kept && term.lang == "ms" ? 1 : 0;
 
   RunEstimate demo = estimateRun(plan("demo", "mock", pack));
-  EXPECT_EQ(demo.modelCalls, 11);
-  EXPECT_EQ(demo.searchCallsLow, searches);
+  // The smallest run: the brief alone, each Malay term dropped after one
+  // search, one video with one page of comments.
+  EXPECT_EQ(demo.modelCallsLow, 1);
+  EXPECT_EQ(demo.modelCallsHigh, 11);
+  EXPECT_EQ(demo.searchCallsLow, searches - malay);
   EXPECT_EQ(demo.searchCallsHigh, searches);
-  EXPECT_EQ(demo.commentPageCallsLow, 100);   // ten videos, 300 comments in pages of 30
+  EXPECT_EQ(demo.commentPageCallsLow, 1);
   EXPECT_EQ(demo.commentPageCallsHigh, 400);  // ten videos at the 40-page cap
   EXPECT_EQ(demo.modelCostLowUsd, 0.0);
   EXPECT_EQ(demo.dataCostHighUsd, 0.0);
@@ -313,18 +319,37 @@ TEST(RunEvidence, TheEstimateForTheDemoPackCountsFromThePackAndTheFixedLimits) {
 
   const TokenPrice price{0.75e-6, 4.5e-6};
   RunEstimate live = estimateRun(plan("openrouter", "tikhub", pack, price));
-  EXPECT_NEAR(*live.dataCostLowUsd, (searches + 100) * tikhubUsdPerRequest, 1e-12);
+  EXPECT_NEAR(*live.dataCostLowUsd, (searches - malay + 1) * tikhubUsdPerRequest, 1e-12);
   EXPECT_NEAR(*live.dataCostHighUsd, (searches + 400) * tikhubUsdPerRequest, 1e-12);
   EXPECT_NEAR(*live.modelCostHighUsd,
               live.promptTokensHigh * price.promptPerToken + live.completionTokensHigh * price.completionPerToken,
               1e-12);
 
-  // Without a pack the expansion is one more call and the terms a range.
+  // Without a pack the expansion is one more call, and the pack may hold
+  // the keyword alone.
   RunEstimate expanding = estimateRun(plan("cli:claude", "custom", std::nullopt));
-  EXPECT_EQ(expanding.modelCalls, 12);
-  EXPECT_LT(expanding.searchCallsLow, expanding.searchCallsHigh);
+  EXPECT_EQ(expanding.modelCallsLow, 2);
+  EXPECT_EQ(expanding.modelCallsHigh, 12);
+  EXPECT_EQ(expanding.searchCallsLow, 2);
+  EXPECT_EQ(expanding.searchCallsHigh, 24);  // the most terms an expanded pack keeps, in two windows
   EXPECT_FALSE(expanding.modelCostLowUsd);  // a local CLI: calls and time only
   EXPECT_FALSE(expanding.dataCostLowUsd);
+
+  // Once the search is done only the videos it found are paged and digested.
+  RunEstimate narrowed = estimateAfterSearch(plan("demo", "mock", pack), 8, 3);
+  EXPECT_EQ(narrowed.modelCallsLow, 1);
+  EXPECT_EQ(narrowed.modelCallsHigh, 4);
+  EXPECT_EQ(narrowed.searchCallsLow, 8);
+  EXPECT_EQ(narrowed.searchCallsHigh, 8);
+  EXPECT_EQ(narrowed.commentPageCallsLow, 3);
+  EXPECT_EQ(narrowed.commentPageCallsHigh, 120);
+  EXPECT_LT(narrowed.promptTokensHigh, demo.promptTokensHigh);
+
+  // An estimate stored with one model-call figure reads it as both ends.
+  RunEstimate stored = estimateFromJson(Json{{"modelCalls", 11}, {"searchCallsLow", 4}, {"promptTokensLow", 1e300}});
+  EXPECT_EQ(stored.modelCallsLow, 11);
+  EXPECT_EQ(stored.modelCallsHigh, 11);
+  EXPECT_EQ(stored.promptTokensLow, 0);
 }
 
 // A session stored before the evidence was kept loads, shows and saves back

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <vector>
 
 #include "host/secret_fallback_file.h"
 #include "support/temp_home.h"
@@ -127,15 +128,58 @@ TEST(SecretStore, EmptyValueDeletesFromBothStores) {
   }
 }
 
-TEST(SecretStore, MalformedFileReadsAsEmptyAndIsReplacedOnTheNextSet) {
-  for (const char* contents : {R"(["tikhub_key", "th"])", "{not json", R"({"tikhub_key": "th", "n": 1})",
-                               R"({"tikhub_key": null})", "\"th\"", ""}) {
+// One member of the wrong type costs that member alone.
+TEST(SecretStore, ABadMemberIsPassedOverAndTheOthersKept) {
+  struct Case {
+    const char* contents;
+    zindra::SecretMap readable;
+  };
+  const Case cases[] = {
+      {R"({"openrouter_key": "sk-or-v1-abc", "tikhub_key": null})", {{"openrouter_key", "sk-or-v1-abc"}}},
+      {R"({"tikhub_key": "th", "n": 1, "list": ["x"], "custom_mcp_auth": {"a": "b"}})", {{"tikhub_key", "th"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.contents);
     TempHome home;
-    putFile(home.dataDir() / "secrets.json", contents);
+    putFile(home.dataDir() / "secrets.json", c.contents);
     FakeCredentialStore store(false);
-    EXPECT_EQ(getSecret(store, "tikhub_key"), std::nullopt) << contents;
-    setSecret(store, "openrouter_key", "sk");
-    EXPECT_EQ(zindra::loadSecretFallback(), (zindra::SecretMap{{"openrouter_key", "sk"}})) << contents;
+    EXPECT_EQ(zindra::loadSecretFallback(), c.readable);
+    EXPECT_FALSE(zindra::readSecretFallback().damaged);
+    for (const auto& [name, value] : c.readable) EXPECT_EQ(getSecret(store, name), value);
+    // The next save keeps them.
+    EXPECT_EQ(setSecret(store, "custom_mcp_auth", "Token abc"), std::nullopt);
+    zindra::SecretMap expected = c.readable;
+    expected["custom_mcp_auth"] = "Token abc";
+    EXPECT_EQ(zindra::loadSecretFallback(), expected);
+  }
+}
+
+// A file that is not a JSON object at all (cut short, say) reads as empty,
+// and the next save moves it aside instead of writing over the keys a person
+// may still recover from it.
+TEST(SecretStore, AFileThatDoesNotParseIsMovedAsideNotWrittenOver) {
+  for (const char* contents : {R"({"openrouter_key": "sk-or-v1-abc", "tikhub_key": "th-)", R"(["tikhub_key", "th"])",
+                               "{not json", "\"th\"", ""}) {
+    SCOPED_TRACE(contents);
+    TempHome home;
+    const fs::path file = home.dataDir() / "secrets.json";
+    putFile(file, contents);
+    FakeCredentialStore store(false);
+    EXPECT_EQ(getSecret(store, "tikhub_key"), std::nullopt);
+    EXPECT_TRUE(zindra::readSecretFallback().damaged);
+
+    const std::optional<std::string> notice = setSecret(store, "openrouter_key", "sk");
+    EXPECT_EQ(zindra::loadSecretFallback(), (zindra::SecretMap{{"openrouter_key", "sk"}}));
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(home.dataDir())) {
+      if (entry.path().filename().string().rfind("secrets.json.damaged-", 0) == 0) aside.push_back(entry.path());
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readFile(aside[0]), contents);
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_NE(notice->find("已原样挪到 " + aside[0].string()), std::string::npos) << *notice;
+    // The next save has nothing to move.
+    EXPECT_EQ(setSecret(store, "tikhub_key", "th"), std::nullopt);
   }
 }
 
@@ -145,10 +189,11 @@ TEST(SecretStore, UnwritableFileFailsTheSetWithoutUndoingTheStore) {
   putFile(home.dir() / "data-file", "");
   ScopedEnv xdg("XDG_DATA_HOME", (home.dir() / "data-file").string());
   FakeCredentialStore store(true);
-  EXPECT_EQ(setSecretError(store, "tikhub_key", "th"), "Not a directory (os error 20)");
+  const std::string refusal = "没法写入 " + zindra::secretFallbackPath().string() + "（Not a directory (os error 20)）";
+  EXPECT_EQ(setSecretError(store, "tikhub_key", "th"), refusal);
   EXPECT_EQ(store.items.at("tikhub_key"), "th");
   store.reachable = false;
-  EXPECT_EQ(setSecretError(store, "tikhub_key", "th"), "Not a directory (os error 20)");
+  EXPECT_EQ(setSecretError(store, "tikhub_key", "th"), refusal);
   EXPECT_EQ(getSecret(store, "tikhub_key"), std::nullopt);
 }
 
@@ -158,7 +203,8 @@ TEST(SecretStore, ReadOnlyDataDirectoryIsDenied) {
   fs::create_directories(home.dataDir());
   fs::permissions(home.dataDir(), fs::perms::owner_read | fs::perms::owner_exec);
   FakeCredentialStore store(false);
-  EXPECT_EQ(setSecretError(store, "tikhub_key", "th"), "Permission denied (os error 13)");
+  EXPECT_EQ(setSecretError(store, "tikhub_key", "th"),
+            "没法写入 " + zindra::secretFallbackPath().string() + "（Permission denied (os error 13)）");
   fs::permissions(home.dataDir(), fs::perms::owner_all);
 }
 

@@ -174,11 +174,11 @@ TEST_F(Serve, CommandsAnswerInTheEnvelopeAndWriteFileIsNotOffered) {
     std::string errorPart;
   };
   const std::vector<Case> cases = {
-      {"write_file", R"({"path":"/tmp/x.md","contents":"x"})", "unknown command \"write_file\""},
-      {"save_markdown", R"({"name":"x.md","contents":"x"})", "unknown command \"save_markdown\""},
-      {"Load_Archive", "{}", "unknown command \"Load_Archive\""},
-      {"load_archive", "not json", "not JSON"},
-      {"load_archive", "[1, 2]", "not a JSON object"},
+      {"write_file", R"({"path":"/tmp/x.md","contents":"x"})", "没有这个命令：“write_file”。"},
+      {"save_markdown", R"({"name":"x.md","contents":"x"})", "没有这个命令：“save_markdown”。"},
+      {"Load_Archive", "{}", "没有这个命令：“Load_Archive”。"},
+      {"load_archive", "not json", "命令 load_archive 的参数不是有效的 JSON。"},
+      {"load_archive", "[1, 2]", "命令 load_archive 的参数应是一个 JSON 对象。"},
       {"run_research", R"({"keyword":"x"})", "runId"},
   };
   for (const Case& c : cases) {
@@ -202,8 +202,8 @@ TEST_F(Serve, FailuresCarryTheirCodeInTheEnvelope) {
       {"expand_word_pack", R"({"keyword":"x","country":"MY","brain":{"kind":"cli"}})",
        {{"ok", false}, {"error", "还没有选择本机 CLI。"}, {"code", "brain_missing"}}},
       {"load_archive", "[1, 2]",
-       {{"ok", false}, {"error", "invalid arguments for command load_archive: not a JSON object"}, {"code", "bad_arguments"}}},
-      {"Load_Archive", "{}", {{"ok", false}, {"error", "unknown command \"Load_Archive\""}, {"code", "unknown_command"}}},
+       {{"ok", false}, {"error", "命令 load_archive 的参数应是一个 JSON 对象。"}, {"code", "bad_arguments"}}},
+      {"Load_Archive", "{}", {{"ok", false}, {"error", "没有这个命令：“Load_Archive”。"}, {"code", "unknown_command"}}},
   };
   for (const Case& c : cases) EXPECT_EQ(command(c.name, c.body), c.envelope) << c.name << " " << c.body;
 }
@@ -269,7 +269,7 @@ TEST_F(Serve, ADemoRunStreamsItsTaggedProgressToEveryOpenStream) {
                                          "brain":{"kind":"demo"},"source":{"kind":"mock"}})");
   EXPECT_EQ(run["ok"], true) << run;
   EXPECT_EQ(run["value"]["keyword"], "空气炸锅");
-  EXPECT_FALSE(run["value"]["brief"]["markdown"].get<std::string>().empty());
+  EXPECT_FALSE(run["value"]["report"]["verdict"].get<std::string>().empty());
 
   // Stopping ends the open streams; it must not wait for their readers.
   ServeEnd end = server_.stop();
@@ -283,15 +283,22 @@ TEST_F(Serve, ADemoRunStreamsItsTaggedProgressToEveryOpenStream) {
     EXPECT_EQ(contentType, "text/event-stream");
     std::regex frame("event: ([a-z_]+)\ndata: ([^\n]*)\n\n");
     int progress = 0;
+    int estimates = 0;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), frame); it != std::sregex_iterator(); ++it) {
-      EXPECT_EQ((*it)[1].str(), "progress");
       Json payload = parseJson((*it)[2].str());
       EXPECT_EQ(payload["runId"], "run-serve-1");
+      if ((*it)[1].str() == "estimate") {
+        ++estimates;  // narrowed once the search has found its videos
+        EXPECT_TRUE(payload["summary"].is_string()) << payload;
+        continue;
+      }
+      EXPECT_EQ((*it)[1].str(), "progress");
       EXPECT_TRUE(payload["event"]["phase"].is_string()) << payload;
       EXPECT_TRUE(payload["event"]["message"].is_string()) << payload;
       ++progress;
     }
     EXPECT_GE(progress, 3) << text;
+    EXPECT_EQ(estimates, 1) << text;
   }
 }
 
@@ -328,13 +335,15 @@ class ServeOpensTheBrowser : public ::testing::Test, protected IsolatedUser {
   }
 
   // Records its arguments, and the page it was given with its mode, as it
-  // found them.
+  // found them, and which of the key variables it was handed.
   void fakeXdgOpen(int exitCode) {
     fs::path script = bin_ / "xdg-open";
     std::string record = record_.string();
     std::ofstream(script) << "#!/bin/sh\n"
                           << "printf '%s\\n' \"$#\" \"$@\" > '" << record << ".part'\n"
                           << "stat -c %a \"$1\" >> '" << record << ".part'\n"
+                          << "echo \"${ZINDRA_OPENROUTER_KEY-none} ${ZINDRA_TIKHUB_KEY-none} ${ZINDRA_MCP_AUTH-none}\" >> '"
+                          << record << ".part'\n"
                           << "cat \"$1\" > '" << record << ".page'\n"
                           << "mv '" << record << ".part' '" << record << "'\n"
                           << "exit " << exitCode << "\n";
@@ -360,9 +369,13 @@ class ServeOpensTheBrowser : public ::testing::Test, protected IsolatedUser {
 TEST_F(ServeOpensTheBrowser, ThroughAnOwnerOnlyPageSoThatNoCommandLineCarriesTheToken) {
   fakeXdgOpen(0);
   ScopedEnv path("PATH", bin_.string() + ":/usr/bin:/bin");
+  // The keys handed to the server for scripts never reach the browser.
+  ScopedEnv openRouterKey("ZINDRA_OPENROUTER_KEY", "sk-or-v1-for-the-server-only");
+  ScopedEnv mcpAuth("ZINDRA_MCP_AUTH", "Bearer for-the-server-only");
+  ScopedEnv tikhubKey("ZINDRA_TIKHUB_KEY", "tikhub-for-the-server-only");
   ServeProcess server(std::vector<std::string>{});
   const fs::path page = home.dataDir() / ("serve-" + std::to_string(server.port()) + ".html");
-  EXPECT_EQ(waitForRecord(), "1\n" + page.string() + "\n600\n");
+  EXPECT_EQ(waitForRecord(), "1\n" + page.string() + "\n600\nnone none none\n");
   std::string html = fileText(record_.string() + ".page");
   EXPECT_NE(html.find("<meta http-equiv=\"refresh\" content=\"0; url=" + server.addressLine() + "\">"),
             std::string::npos)

@@ -9,6 +9,8 @@
 #include "app/terminal_text.h"
 #include "core/json.h"
 #include "support/fake_tool_home.h"
+#include "support/raw_http_server.h"
+#include "support/temp_home.h"
 #include "support/run_binary.h"
 #include "support/terminal_run.h"
 
@@ -94,6 +96,29 @@ TEST(TerminalOutput, ACommandsErrorTextAndResultAreInertOnATerminal) {
   EXPECT_EQ(answered.exitCode, 0) << answered.err;
   expectInert(answered.out);
   EXPECT_TRUE(has(answered.out, "owned")) << answered.out;
+}
+
+// Model names come from the gateway as freely as comments do.
+TEST(TerminalOutput, ModelNamesAreInertOnATerminalAndByteExactInAPipe) {
+  Json evil = Json::parse(R"({"id":"acme/evil","context_length":128000,
+    "architecture":{"input_modalities":["text"],"output_modalities":["text"]},
+    "pricing":{"prompt":"0.0000025","completion":"0.00001"}})");
+  evil["name"] = hostile;
+  const std::string body = Json{{"data", Json::array({evil})}}.dump();
+  RawHttpServer gateway("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                        std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+  ScopedEnv base("ZINDRA_OPENROUTER_BASE", gateway.url(""));
+  ScopedEnv key("ZINDRA_OPENROUTER_KEY", "sk-or-v1-terminal-test");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"models"}, {"models", "--json"}}) {
+    SCOPED_TRACE(args.size());
+    BinaryResult shown = runZindraOnTerminals(args);
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    expectInert(shown.out);
+    EXPECT_TRUE(has(shown.out, "owned")) << shown.out;
+  }
+  BinaryResult piped = runZindra({"models"});
+  ASSERT_EQ(piped.exitCode, 0) << piped.err;
+  EXPECT_TRUE(has(piped.out, hostile)) << piped.out;
 }
 
 }  // namespace

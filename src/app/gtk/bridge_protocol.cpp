@@ -1,6 +1,5 @@
 #include "app/gtk/bridge_protocol.h"
 
-
 namespace zindra {
 
 std::optional<BridgeCall> parseBridgeCall(std::string_view text, std::string& problem) {
@@ -8,32 +7,25 @@ std::optional<BridgeCall> parseBridgeCall(std::string_view text, std::string& pr
   try {
     message = parseJson(text);
   } catch (const std::exception& e) {
-    problem = std::string("not JSON: ") + e.what();
+    problem = std::string("不是有效的 JSON：") + e.what();
     return std::nullopt;
   }
   if (!message.is_object()) {
-    problem = "not a JSON object";
+    problem = "不是 JSON 对象";
     return std::nullopt;
   }
   auto id = message.find("id");
   if (id == message.end() || !(id->is_number() || id->is_string())) {
-    problem = "no id to answer to";
+    problem = "没有可以回复的 id";
     return std::nullopt;
   }
-  BridgeCall call{*id, {}, Json::object(), {}};
+  // A missing name or arguments that are no object are the dispatcher's to
+  // refuse, in the same words as on every other transport.
+  BridgeCall call{*id, {}, Json::object()};
   auto cmd = message.find("cmd");
-  if (cmd == message.end() || !cmd->is_string()) {
-    call.argsProblem = "the message names no command";
-    return call;
-  }
-  call.cmd = cmd->get<std::string>();
+  if (cmd != message.end() && cmd->is_string()) call.cmd = cmd->get<std::string>();
   auto args = message.find("args");
-  if (args == message.end() || args->is_null()) return call;
-  if (!args->is_object()) {
-    call.argsProblem = "invalid arguments for command " + call.cmd + ": expected a JSON object";
-    return call;
-  }
-  call.args = *args;
+  if (args != message.end() && !args->is_null()) call.args = *args;
   return call;
 }
 

@@ -15,8 +15,7 @@ namespace zindra {
 struct BridgeCall {
   Json id;           // a number or a text, echoed back untouched
   std::string cmd;   // empty when the message named no command
-  Json args;         // always an object when `argsProblem` is empty
-  std::string argsProblem;  // why the call cannot be dispatched, if it cannot
+  Json args;         // as sent; an empty object when absent or null
 };
 
 // The call in a posted message, or none (with the reason in `problem`) when

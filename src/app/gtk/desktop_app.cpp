@@ -13,6 +13,7 @@
 #include "app/gtk/app_menu.h"
 #include "app/gtk/child_processes.h"
 #include "app/gtk/desktop_bridge.h"
+#include "app/gtk/interface_language.h"
 #include "app/gtk/start_check.h"
 #include "app/gtk/start_clock.h"
 #include "app/gtk/ui_page.h"
@@ -163,6 +164,8 @@ void onActivate(GApplication* app, gpointer data) {
 }  // namespace
 
 int runDesktopApp(const DesktopOptions& options) {
+  gtk_disable_setlocale();
+  useInterfaceLanguage();
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");

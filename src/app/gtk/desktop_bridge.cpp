@@ -66,15 +66,10 @@ void DesktopBridge::receive(const std::string& text) {
   std::string problem;
   std::optional<BridgeCall> call = parseBridgeCall(text, problem);
   if (!call) {
-    std::cerr << "zindra: ignored a malformed bridge message (" << problem << ")\n";
+    std::cerr << "zindra: 页面发来的消息没法回复，已忽略（" << problem << "）\n";
     return;
   }
-  ReplyFn reply = replier(call->id);
-  if (!call->argsProblem.empty()) {
-    reply(CommandError{call->argsProblem, "bad_arguments"});
-  } else {
-    dispatcher_->dispatch(call->cmd, call->args, std::move(reply));
-  }
+  dispatcher_->dispatch(call->cmd, call->args, replier(call->id));
 }
 
 }  // namespace zindra

@@ -17,6 +17,7 @@ import type {
   RunView,
   SourceChoice,
 } from "../model/engine";
+import type { ComparisonModel, PairingEstimate } from "../model/compare";
 import type { Country, ProgressEvent, ResearchSession, WordPack } from "../model/records";
 
 export type SecretName = "openrouter_key" | "tikhub_key" | "custom_mcp_auth";
@@ -40,6 +41,11 @@ export interface CommandMap {
   delete_run: { args: { id: string }; result: null };
   export_brief: { args: { id: string }; result: string };
   history_version: { args: NoArgs; result: number };
+  compare_runs: {
+    args: { a: string; b: string; pairThemes?: boolean; brain?: BrainChoice };
+    result: ComparisonModel;
+  };
+  estimate_theme_pairing: { args: { a: string; b: string; brain: BrainChoice }; result: PairingEstimate };
 
   expand_word_pack: {
     args: { runId?: string; keyword: string; country: Country; brain: BrainChoice };
@@ -53,6 +59,8 @@ export interface CommandMap {
       brain: BrainChoice;
       source: SourceChoice;
       wordPack?: WordPack;
+      // Calls in flight at once, 1 to 8; the native default is 4.
+      parallel?: number;
     };
     result: RunView;
   };

@@ -3,6 +3,7 @@
 import type {
   AngleItem,
   Country,
+  NumberCheckResult,
   ObstacleItem,
   QuoteCheckResult,
   RunCost,
@@ -142,6 +143,9 @@ export interface ReportModel {
   efficiency?: EfficiencyCallout;
   demo: boolean;
   quoteCheck?: QuoteCheckResult;
+  // The figures of the angles and obstacles as the model wrote them; the
+  // obstacles above carry them only as far as the sample supports them.
+  numberCheck?: NumberCheckResult;
   coverage?: ReportCoverage;
   cost?: ReportCost;
   // The brief as the first message, then the follow-up turns.
@@ -203,6 +207,14 @@ export interface ReportCost extends RunCost {
 
 // `estimate_run`'s answer: the estimate and its line, worded natively.
 export interface EstimateAnswer extends RunEstimate {
+  summary: string;
+}
+
+// Sent during `run_research` once the search has found videos: the
+// estimate narrowed to the calls made and the videos found.
+export interface EstimateNotice {
+  runId: string;
+  videos: number;
   summary: string;
 }
 

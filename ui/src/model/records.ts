@@ -106,8 +106,9 @@ export interface ResearchSession {
   messages: SessionMessage[];
   dataMode?: "demo" | "live";
   sourceId?: string;
-  // The run's evidence; sessions from before it was kept lack all three.
+  // The run's evidence; sessions from before it was kept lack it.
   quoteCheck?: QuoteCheckResult;
+  numberCheck?: NumberCheckResult;
   coverage?: RunCoverage;
   runCost?: RunCost;
 }
@@ -127,6 +128,22 @@ export interface QuoteCheckResult {
   total: number;
   countText: string; // "原话核对：{found}/{total} 句在样本评论里"
   quotes: QuoteCheck[];
+}
+
+// One figure the model wrote, held against the sample.
+export interface NumberCheck {
+  where: string; // the item: "angles/0", "obstacles/1", "contentWants/0"
+  member: "videoHits" | "commentCount" | "title" | "do" | "evidence" | "theme";
+  written: string; // as the model wrote it: "8/10 条", "约 64 条评论"
+  ok: boolean;
+  note?: string; // only on a figure that fails: "模型写 8/10 条，样本是 3 条视频"
+}
+
+export interface NumberCheckResult {
+  ok: number;
+  total: number;
+  countText: string; // "数字核对：{ok}/{total} 个数字对得上样本"
+  figures: NumberCheck[];
 }
 
 export type TermOutcome = "found" | "empty" | "dropped" | "failed" | "stopped" | "notSearched" | "off";
@@ -154,14 +171,25 @@ export interface VideoCoverage {
   stopReason: CommentStopReason;
 }
 
+// A peer that turned calls away (HTTP 429 or 503) during the run.
+export interface RateLimitCoverage {
+  peer: "source" | "model";
+  status: number;
+  answers: number;
+  limitFrom: number; // calls in flight at once allowed when the run began
+  limitTo: number; // and when it ended
+}
+
 export interface RunCoverage {
   terms: TermCoverage[];
   videos: VideoCoverage[];
   pendingVideos: string[];
+  rateLimits?: RateLimitCoverage[]; // only when a peer rate-limited the run
 }
 
 export interface RunEstimate {
-  modelCalls: number;
+  modelCallsLow: number;
+  modelCallsHigh: number;
   searchCallsLow: number;
   searchCallsHigh: number;
   commentPageCallsLow: number;

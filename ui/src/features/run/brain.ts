@@ -41,7 +41,27 @@ export function runSource(settings: UiSettings, demoData: boolean): SourceChoice
   return { kind: "custom", url: settings.customMcpUrl };
 }
 
-export function brainLabel(kind: RunBrainKind, settings: UiSettings): string {
-  if (kind === "cli") return `脑子：本机 ${cliLabels[settings.preferredCli ?? "grok"]}`;
-  return kind === "openrouter" ? "脑子：OpenRouter" : "脑子：演示";
+export function brainKindOf(brain: BrainChoice): RunBrainKind {
+  return brain.kind;
+}
+
+// The brain that runs, once chosen; before that, the one the settings name.
+export function brainLabel(kind: RunBrainKind, settings: UiSettings, chosen: BrainChoice | null = null): string {
+  if (chosen?.kind === "cli") return `脑子：本机 ${cliLabels[chosen.cli]}`;
+  const shownKind = chosen?.kind ?? kind;
+  if (shownKind === "cli") return `脑子：本机 ${cliLabels[settings.preferredCli ?? "grok"]}`;
+  return shownKind === "openrouter" ? "脑子：OpenRouter" : "脑子：演示";
+}
+
+// What the window calls the live source: TikHub, or a custom MCP server by
+// its address's host.
+export function sourceName(settings: UiSettings): string {
+  if (settings.handsKind === "tikhub") return "TikHub";
+  try {
+    const { host } = new URL(settings.customMcpUrl.trim());
+    if (host !== "") return host;
+  } catch {
+    // Not an address: named by its kind below.
+  }
+  return "自定义 MCP";
 }

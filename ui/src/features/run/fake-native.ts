@@ -29,6 +29,8 @@ export interface FakeNative {
   handle(cmd: CommandName, handler: Handler): void;
   calls(cmd: CommandName): SentCommand[];
   progress(runId: unknown, event: ProgressEvent): void;
+  // The estimate a run sends once its search has found videos.
+  estimate(runId: unknown, videos: number, summary: string): void;
 }
 
 export function deferred<T>() {
@@ -49,7 +51,8 @@ export const mockProbe = {
 };
 
 export const fakeEstimate = {
-  modelCalls: 11,
+  modelCallsLow: 1,
+  modelCallsHigh: 11,
   searchCallsLow: 4,
   searchCallsHigh: 18,
   commentPageCallsLow: 0,
@@ -103,7 +106,7 @@ export function createFakeNative(): FakeNative {
     ],
     ["probe_source", () => mockProbe],
     ["ui_ready", () => null],
-    ["estimate_run", () => ({ ...fakeEstimate, summary: "模型 11 次 · 约 $0.0000；数据 4–18 次 · 约 $0.0000" })],
+    ["estimate_run", () => ({ ...fakeEstimate, summary: "模型 1–11 次 · 约 $0.0000；数据 4–18 次 · 约 $0.0000" })],
   ]);
   const win: DesktopWindow = {};
   const transport = new DesktopTransport(
@@ -133,5 +136,6 @@ export function createFakeNative(): FakeNative {
     handle: (cmd, handler) => void handlers.set(cmd, handler),
     calls: (cmd) => sent.filter((message) => message.cmd === cmd),
     progress: (runId, event) => native.event("progress", { runId, event }),
+    estimate: (runId, videos, summary) => native.event("estimate", { runId, videos, summary }),
   };
 }

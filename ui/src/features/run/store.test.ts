@@ -122,6 +122,7 @@ describe("starting a run", () => {
       brain: { kind: "demo" },
       source: { kind: "mock" },
       wordPack: expanded,
+      parallel: 4,
     });
     const runLines = lines().slice(lines().indexOf("演示：正在扩词"));
     expect(runLines).toEqual([
@@ -131,6 +132,7 @@ describe("starting a run", () => {
       "词包可改，3s 后搜索",
       "词包可改，2s 后搜索",
       "词包可改，1s 后搜索",
+      "正在连接数据源…",
       "脑子：演示",
     ]);
     expect(run.statusText.value).toBe("完成");
@@ -312,6 +314,129 @@ describe("starting a run", () => {
   });
 });
 
+describe("controls that do what they say", () => {
+  beforeEach(() => vi.useFakeTimers({ now: 1_700_000_000_000 }));
+  afterEach(() => vi.useRealTimers());
+
+  it("holds a stop made during the countdown natively before the research is sent", async () => {
+    const { native, run } = await openWindow();
+    const started = run.start("空气炸锅");
+    await vi.advanceTimersByTimeAsync(1000);
+    run.abort();
+    // The countdown's second under way runs out; the next is not begun.
+    await vi.advanceTimersByTimeAsync(1000);
+    await started;
+    const research = native.calls("run_research");
+    expect(research).toHaveLength(1);
+    const runId = research[0]!.args.runId;
+    const stopFirst = native.sent.findIndex((message) => message.cmd === "abort_run" && message.args.runId === runId);
+    expect(stopFirst).toBeGreaterThanOrEqual(0);
+    expect(stopFirst).toBeLessThan(native.sent.indexOf(research[0]!));
+    expect(run.countdown.value).toBeNull();
+  });
+
+  it("says the source is connecting from the moment the countdown ends", async () => {
+    const { native, run, model } = await openWindow();
+    native.handle("run_research", () => deferred<RunView>().promise);
+    void run.start("空气炸锅");
+    await vi.advanceTimersByTimeAsync(2999);
+    expect(run.progress.value?.message).toBe("词包可改，1s 后搜索");
+    await vi.advanceTimersByTimeAsync(1);
+    expect(run.progress.value).toEqual({ phase: "search", message: "正在连接数据源…" });
+    expect(run.statusText.value).toBe("正在连接数据源…");
+    // The elapsed time counts from there, not from the last countdown second.
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(model.ticker.elapsed.value).toBeGreaterThanOrEqual(5000);
+    expect(model.ticker.elapsed.value).toBeLessThan(5250);
+  });
+
+  it.each([
+    [
+      "a resumed demo run without a model key",
+      { handsKind: "mock" as const },
+      {},
+      { grok: false, claude: false, codex: false },
+      { kind: "demo" },
+      "脑子：演示",
+    ],
+    [
+      "a run whose preferred CLI is missing while another is installed",
+      { handsKind: "tikhub" as const, brainKind: "cli" as const, preferredCli: "claude" as const },
+      {},
+      { grok: false, claude: false, codex: true },
+      { kind: "cli", cli: "codex" },
+      "脑子：本机 Codex",
+    ],
+    [
+      "an OpenRouter run",
+      { handsKind: "tikhub" as const },
+      { openrouter_key: "sk-1" },
+      { grok: false, claude: false, codex: false },
+      { kind: "openrouter", model: "" },
+      "脑子：OpenRouter",
+    ],
+  ])("labels the brain that actually runs: %s", async (_case, settings, secrets, clis, brain, label) => {
+    const { native, model, run } = await openWindow(settings, secrets);
+    native.handle("detect_clis", () => clis);
+    await model.brain.check();
+    const research = deferred<RunView>();
+    native.handle("run_research", () => research.promise);
+    run.wordPack.value = expanded;
+    const resumed = run.resume();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(native.calls("run_research")[0]?.args.brain).toEqual(brain);
+    expect(brainLabel(run.runBrainKind.value, model.settings.settings.value, run.runBrain.value)).toBe(label);
+    research.resolve(runView("r"));
+    await resumed;
+  });
+
+  it.each([
+    ["a custom server by its host", { handsKind: "custom" as const, customMcpUrl: "https://mcp.example.com:8443/mcp" }, "mcp.example.com:8443"],
+    ["a custom server without an address", { handsKind: "custom" as const, customMcpUrl: "" }, "自定义 MCP"],
+    ["TikHub as TikHub", { handsKind: "tikhub" as const }, "TikHub"],
+  ])("names the live source in the log: %s", async (_case, settings, name) => {
+    const { run, lines } = await openWindow(settings, { openrouter_key: "sk-1" });
+    const started = run.start("空气炸锅");
+    await vi.advanceTimersByTimeAsync(3000);
+    await started;
+    expect(lines()).toContain(`开始研究（${name} 真数据）`);
+    expect(lines().filter((line) => line.includes("TikHub")).length).toBe(name === "TikHub" ? 1 : 0);
+  });
+
+  it("refuses a keyword beyond the bound with the engine's line, and takes one at the bound", async () => {
+    const { native, run } = await openWindow();
+    await run.start("锅".repeat(101));
+    expect(run.statusText.value).toBe("关键词太长：最多 100 个字，现在 101 个。写一个品类或卖点词就好。");
+    expect(native.calls("expand_word_pack")).toEqual([]);
+    expect(run.running.value).toBe(false);
+    const started = run.start(` ${"锅".repeat(100)} `);
+    await vi.advanceTimersByTimeAsync(3000);
+    await started;
+    expect(native.calls("expand_word_pack")[0]?.args.keyword).toBe("锅".repeat(100));
+  });
+
+  it("shows the estimate during the run, narrowed once the search has found videos", async () => {
+    const { native, run } = await openWindow();
+    const research = deferred<RunView>();
+    native.handle("run_research", () => research.promise);
+    const started = run.start("空气炸锅");
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(run.estimate.value).toBe("模型 1–11 次 · 约 $0.0000；数据 4–18 次 · 约 $0.0000");
+    expect(run.estimateVideos.value).toBeNull();
+    const runId = native.calls("run_research")[0]?.args.runId;
+    native.estimate("another-run", 9, "别人的");
+    native.estimate(runId, 3, "模型 1–4 次；数据 9–126 次");
+    expect([run.estimate.value, run.estimateVideos.value]).toEqual(["模型 1–4 次；数据 9–126 次", 3]);
+    research.resolve(runView("r"));
+    await started;
+    await vi.advanceTimersByTimeAsync(0);
+    // Narrowed for the run that ended: the pack is estimated afresh.
+    expect(run.estimateVideos.value).toBeNull();
+    expect(native.calls("estimate_run")).toHaveLength(2);
+    expect(run.estimate.value).toBe("模型 1–11 次 · 约 $0.0000；数据 4–18 次 · 约 $0.0000");
+  });
+});
+
 describe("brains for a run", () => {
   beforeEach(() => vi.useFakeTimers({ now: 1_700_000_000_000 }));
   afterEach(() => vi.useRealTimers());
@@ -330,9 +455,9 @@ describe("brains for a run", () => {
     expect(lines().filter((line) => line === "脑子：Claude Code")).toHaveLength(2);
   });
 
-  it("asks OpenRouter with the chosen model, and the custom server by its address", async () => {
+  it("asks OpenRouter with the chosen model, the custom server by its address, and as many calls at once as set", async () => {
     const { native, model, run, lines } = await openWindow(
-      { handsKind: "custom", customMcpUrl: "http://127.0.0.1:9/mcp", openrouterModel: "vendor/model-x" },
+      { handsKind: "custom", customMcpUrl: "http://127.0.0.1:9/mcp", openrouterModel: "vendor/model-x", parallelCalls: 2 },
       { openrouter_key: "sk-1" },
     );
     expect(model.brain.ready.value).toBe(true);
@@ -342,6 +467,7 @@ describe("brains for a run", () => {
     expect(native.calls("run_research")[0]?.args).toMatchObject({
       brain: { kind: "openrouter", model: "vendor/model-x" },
       source: { kind: "custom", url: "http://127.0.0.1:9/mcp" },
+      parallel: 2,
     });
     expect(lines()).toContain("脑子：OpenRouter · vendor/model-x");
   });

@@ -11,7 +11,8 @@ import type { LogStore } from "../log/store";
 import { isDemoDataMode } from "../settings/settings";
 import type { SettingsStore } from "../settings/store";
 import { AbortHandle } from "./abort-handle";
-import { chooseBrain, runSource, type RunBrainKind } from "./brain";
+import { brainKindOf, chooseBrain, runSource, sourceName, type RunBrainKind } from "./brain";
+import { keywordTooLong } from "./keyword";
 import { toggleTerm } from "./pack";
 
 export interface RunDeps {
@@ -32,6 +33,7 @@ export const countdownSeconds = 3;
 // "研究" must not stop the run its first click started.
 export const abortGuardMs = 500;
 export const demoKeyword = "空气炸锅";
+export const connectingMessage = "正在连接数据源…";
 
 const historyStatus = (run: RunView) =>
   run.demo ? "本地历史 · 演示数据 · 追问不重新搜" : "本地历史 · 追问不重新搜";
@@ -53,8 +55,17 @@ export function createRunStore(deps: RunDeps) {
   const followUpText = signal("");
   const progress = signal<ProgressEvent | null>(null);
   const runBrainKind = signal<RunBrainKind>("demo");
-  // What the shown pack is expected to cost, while it can still be changed.
+  // The brain the run actually asks, once chosen; until then the label
+  // follows runBrainKind.
+  const runBrain = signal<BrainChoice | null>(null);
+  // What the shown pack is expected to cost: during the countdown and the
+  // editing, then during the run, narrowed once the search has found
+  // `estimateVideos` videos.
   const estimate = signal<string | null>(null);
+  const estimateVideos = signal<number | null>(null);
+  // Counts the follow-up answers shown, so the view can bring the newest
+  // into sight.
+  const answersShown = signal(0);
 
   let abortHandle: AbortHandle | null = null;
   let pausedForEdit = false;
@@ -88,9 +99,25 @@ export function createRunStore(deps: RunDeps) {
     batch(() => {
       running.value = true;
       runBrainKind.value = kind;
+      runBrain.value = null;
       progress.value = null;
     });
     runningSince = now();
+  };
+
+  // Without a usable brain, demo data falls back to the scripted one.
+  const expectedKind = (): RunBrainKind => {
+    if (current().brainKind === "cli") return "cli";
+    return demoMode() && !deps.brainReady.value ? "demo" : "openrouter";
+  };
+
+  const brainFor = async (scripted: boolean) => {
+    const brain = await chooseBrain(host, current(), log, scripted);
+    batch(() => {
+      runBrain.value = brain;
+      runBrainKind.value = brainKindOf(brain);
+    });
+    return brain;
   };
 
   const endRunning = (handle: AbortHandle | null) => {
@@ -116,6 +143,39 @@ export function createRunStore(deps: RunDeps) {
     return history.recorded(finished);
   };
 
+  // One run_research under `handle`, shown and recorded when it ends.
+  const research = async (pack: WordPack, handle: AbortHandle, country: Country, demoData: boolean, brain: BrainChoice) => {
+    const finished = await handle.follow(
+      host.startCommand(
+        "run_research",
+        {
+          keyword: pack.input,
+          country,
+          brain,
+          source: runSource(current(), demoData),
+          wordPack: pack,
+          parallel: current().parallelCalls,
+        },
+        notice,
+        {
+          stopped: handle.aborted,
+          onEstimate: (narrowed) => {
+            estimateRequest += 1; // a countdown answer still on its way is older
+            batch(() => {
+              estimate.value = narrowed.summary;
+              estimateVideos.value = narrowed.videos;
+            });
+          },
+        },
+      ),
+    );
+    batch(() => {
+      wordPack.value = finished.wordPack ?? pack;
+      statusText.value = finished.report.incomplete ? "不完整 brief" : "完成";
+    });
+    await record(finished);
+  };
+
   // A start passes the market it began with: the switch stays usable during
   // the run without moving it. A resume searches the market chosen now.
   const researchStep = async (
@@ -125,19 +185,17 @@ export function createRunStore(deps: RunDeps) {
     demoData = demoMode(),
     scripted = false,
   ) => {
-    const brain = await chooseBrain(host, current(), log, scripted);
-    const finished = await handle.follow(
-      host.startCommand(
-        "run_research",
-        { keyword: pack.input, country, brain, source: runSource(current(), demoData), wordPack: pack },
-        notice,
-      ),
-    );
-    batch(() => {
-      wordPack.value = finished.wordPack ?? pack;
-      statusText.value = finished.report.incomplete ? "不完整 brief" : "完成";
-    });
-    await record(finished);
+    const brain = await brainFor(scripted);
+    try {
+      await research(pack, handle, country, demoData, brain);
+    } finally {
+      // The narrowed estimate was this run's; a pack still being edited is
+      // estimated afresh for the next one.
+      if (estimateVideos.value !== null) {
+        estimateVideos.value = null;
+        void requestEstimate(wordPack.value ?? pack);
+      }
+    }
   };
 
   const start = async (text: string = query.value, demoForced = false) => {
@@ -156,6 +214,11 @@ export function createRunStore(deps: RunDeps) {
       statusText.value = demoData ? "先输入关键词，演示可先搜空气炸锅" : "先输入关键词";
       return;
     }
+    const tooLong = keywordTooLong(keyword);
+    if (tooLong !== null) {
+      statusText.value = tooLong;
+      return;
+    }
     if (!demoData && !deps.brainReady.value) {
       statusText.value = "先配脑子（本机 CLI 或 OpenRouter），或点下面用演示跑一遍";
       deps.openLogDrawer();
@@ -169,6 +232,7 @@ export function createRunStore(deps: RunDeps) {
       query.value = keyword;
       shown.value = null;
       estimate.value = null;
+      estimateVideos.value = null;
     });
     beginRunning(scripted ? "demo" : current().brainKind === "cli" ? "cli" : "openrouter");
     const handle = new AbortHandle();
@@ -182,9 +246,9 @@ export function createRunStore(deps: RunDeps) {
           ? "开始演示研究（内置马新假样本，不是 TikTok）"
           : demoData
             ? "开始研究（演示数据，不是 TikTok）"
-            : "开始研究（TikHub 真数据）",
+            : `开始研究（${sourceName(current())} 真数据）`,
       );
-      const brain = await chooseBrain(host, current(), log, scripted);
+      const brain = await brainFor(scripted);
       const pack = await handle.follow(
         host.startCommand("expand_word_pack", { keyword, country, brain }, notice),
       );
@@ -205,6 +269,9 @@ export function createRunStore(deps: RunDeps) {
         statusText.value = "改词包后按回车继续";
         return;
       }
+      // Opening a live source can take a while; the panel says so, with
+      // its own elapsed time, instead of the countdown's last second.
+      notice({ phase: "search", message: connectingMessage });
       // The pack as shown now: chips switched off during the countdown count.
       await researchStep(wordPack.value ?? pack, handle, country, demoData, scripted);
     } catch (failure) {
@@ -219,7 +286,11 @@ export function createRunStore(deps: RunDeps) {
   const resume = async () => {
     const pack = wordPack.value;
     if (!pack || running.value) return;
-    beginRunning(current().brainKind === "cli" ? "cli" : "openrouter");
+    beginRunning(expectedKind());
+    batch(() => {
+      estimate.value = null;
+      estimateVideos.value = null;
+    });
     const handle = new AbortHandle();
     abortHandle = handle;
     try {
@@ -236,16 +307,21 @@ export function createRunStore(deps: RunDeps) {
     const asked = shown.value;
     const question = followUpText.value.trim();
     if (!asked || question === "" || running.value) return;
-    beginRunning(current().brainKind === "cli" ? "cli" : "openrouter");
+    beginRunning(expectedKind());
     const handle = new AbortHandle();
     abortHandle = handle;
     try {
       notice({ phase: "followup", message: "正在回答追问" });
-      const brain = await chooseBrain(host, current(), log, false);
+      const brain = await brainFor(false);
       const answered = await handle.follow(
         host.startCommand("ask_follow_up", { id: asked.id, question, brain }),
       );
-      if (shown.value?.id === asked.id) shown.value = { ...shown.value, report: answered.report };
+      if (shown.value?.id === asked.id) {
+        batch(() => {
+          shown.value = { ...shown.value!, report: answered.report };
+          answersShown.value += 1;
+        });
+      }
       if (answered.recordError) log.add("error", answered.recordError);
       // The run moved to the top of the history.
       void history.load();
@@ -272,7 +348,10 @@ export function createRunStore(deps: RunDeps) {
     followUpText,
     progress,
     runBrainKind,
+    runBrain,
     estimate,
+    estimateVideos,
+    answersShown,
     start,
     resume,
     askFollowUp,

@@ -3,12 +3,14 @@
 // controller, the overlays and the elapsed-time ticker.
 import { computed, effect, untracked } from "@preact/signals";
 import type { Host } from "../../host/host";
+import { createCompareStore } from "../compare/store";
 import { createHistoryStore } from "../history/store";
 import { createLogStore } from "../log/store";
 import { isDemoDataMode, type SettingsStorage } from "../settings/settings";
 import { createSettingsStore } from "../settings/store";
 import { createSourceProbe } from "../source-probe/store";
 import type { WindowServices } from "../window-services";
+import { chooseBrain } from "./brain";
 import { createBrainReadiness } from "./brain-ready";
 import { createOverlays } from "./overlays";
 import { elapsedResetKey } from "./progress";
@@ -45,6 +47,16 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
     ...options,
   });
 
+  // The pairing step's brain is the one a run would use; demo data with no
+  // brain set up gets the scripted one.
+  const compare = createCompareStore({
+    host,
+    log,
+    brain: (quiet) =>
+      chooseBrain(host, read(), quiet ? createLogStore() : log, isDemoDataMode(read()) && !brain.ready.value),
+    setStatus: (text) => (run.statusText.value = text),
+  });
+
   const services: WindowServices = {
     host,
     settings,
@@ -73,6 +85,7 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
     overlays,
     ticker,
     run,
+    compare,
     services,
 
     // The setup's way out: the window, with a word to try.
@@ -89,6 +102,11 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
       try {
         disposers.push(
           effect(() => ticker.update(run.running.value, elapsedResetKey(run.progress.value))),
+          // A comparison belongs to the run it was opened on.
+          effect(() => {
+            const shownId = run.shown.value?.id ?? null;
+            untracked(() => compare.followShown(shownId));
+          }),
           // Readiness follows the brain settings, the sheet and the setup.
           effect(() => {
             void brainKey.value;

@@ -55,6 +55,21 @@ describe("loading the settings record", () => {
     expect(loadSettings(storage).preferredCli).toBe(expected);
   });
 
+  it.each([
+    [undefined, 4],
+    [1, 1],
+    [8, 8],
+    [3, 3],
+    [0, 4],
+    [9, 4],
+    [2.5, 4],
+    ["2", 4],
+    [null, 4],
+  ])("reads parallelCalls %j as %j", (stored, expected) => {
+    store(stored === undefined ? {} : { parallelCalls: stored });
+    expect(loadSettings(storage).parallelCalls).toBe(expected);
+  });
+
   it("keeps the other stored members as they are and fills the missing ones", () => {
     store({ country: "SG", handsKind: "mock", customMcpUrl: "https://mcp.example/x", setupComplete: true });
     expect(loadSettings(storage)).toEqual({

@@ -14,11 +14,17 @@ export interface UiSettings {
   handsKind: HandsKind;
   customMcpUrl: string;
   setupComplete: boolean;
+  // "同时请求": how many calls a research keeps in flight at once, at the
+  // data source and at the model alike (1 = one after another).
+  parallelCalls: number;
   // Members this version does not know are carried along and written back.
   [other: string]: unknown;
 }
 
 export const settingsKey = "zindra.ui.settings";
+
+export const defaultParallelCalls = 4;
+export const maxParallelCalls = 8;
 
 export interface SettingsStorage {
   getItem(key: string): string | null;
@@ -34,11 +40,20 @@ export function defaultSettings(): UiSettings {
     handsKind: "tikhub",
     customMcpUrl: "",
     setupComplete: false,
+    parallelCalls: defaultParallelCalls,
   };
 }
 
 export function normaliseCliName(value: unknown): CliKind | null {
   return value === "grok" || value === "claude" || value === "codex" ? value : null;
+}
+
+// A whole number from 1 to maxParallelCalls, else the default: the native
+// side refuses anything else.
+export function normaliseParallelCalls(value: unknown): number {
+  return Number.isInteger(value) && (value as number) >= 1 && (value as number) <= maxParallelCalls
+    ? (value as number)
+    : defaultParallelCalls;
 }
 
 export function isDemoDataMode(settings: UiSettings): boolean {
@@ -76,13 +91,15 @@ function readStored(storage: SettingsStorage | null): Record<string, unknown> | 
 export function loadSettings(storage: SettingsStorage | null): UiSettings {
   const stored = readStored(storage);
   if (!stored) return defaultSettings();
-  // Other members are taken as stored; only the brain choice is forced back
-  // to known values, because a wrong one would point the run at nothing.
+  // Other members are taken as stored; only the brain choice and the number
+  // of calls at once are forced back to known values, because a wrong one
+  // would point the run at nothing or have it refused.
   return {
     ...defaultSettings(),
     ...stored,
     brainKind: stored.brainKind === "cli" ? "cli" : "openrouter",
     preferredCli: normaliseCliName(stored.preferredCli),
+    parallelCalls: normaliseParallelCalls(stored.parallelCalls),
   } as UiSettings;
 }
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { createLogStore } from "../log/store";
-import { createFakeNative, mockProbe } from "../run/fake-native";
+import { createFakeNative, deferred, mockProbe } from "../run/fake-native";
 import { defaultSettings, type UiSettings } from "../settings/settings";
 import { createSourceProbe } from "./store";
 
@@ -78,5 +78,26 @@ describe("the data-source probe", () => {
     expect(probe.probing.value).toBe(false);
     expect(probe.result.value).toBeNull();
     expect(lines().slice(-1)[0]).toEqual(["error", "缺少 TikHub Key"]);
+  });
+
+  it("runs under a run id, and a newer probe stops the one under way and owns the outcome", async () => {
+    const { native, probe, lines } = setup();
+    const hanging = deferred<unknown>();
+    native.handle("probe_source", () => hanging.promise);
+    const first = probe.run("tikhub");
+    native.handle("probe_source", () => mockProbe);
+    const second = probe.run("mock");
+    const [firstRun, secondRun] = native.calls("probe_source").map((call) => call.args.runId);
+    expect(typeof firstRun).toBe("string");
+    expect(secondRun).not.toBe(firstRun);
+    expect(native.calls("abort_run").map((call) => call.args.runId)).toEqual([firstRun]);
+
+    expect(await second).toBeNull();
+    // The stopped probe's failure arrives late and changes nothing.
+    hanging.reject(new Error("研究已中止。"));
+    await first;
+    expect(probe.result.value).toEqual(mockProbe);
+    expect(probe.probing.value).toBe(false);
+    expect(lines().filter(([level]) => level === "error")).toEqual([]);
   });
 });

@@ -2,8 +2,9 @@
 // sheet and the window's own check of the demo source.
 import { signal } from "@preact/signals";
 import { failureText } from "../../failure";
+import type { StartedCommand } from "../../host/bridge";
 import type { Host } from "../../host/host";
-import type { SourceChoice } from "../../model/engine";
+import type { ProbeResult, SourceChoice } from "../../model/engine";
 import type { LogStore } from "../log/store";
 import type { HandsKind, UiSettings } from "../settings/settings";
 import type { SourceProbe, TypedSourceKeys } from "./probe";
@@ -29,16 +30,24 @@ export function sourceChoiceFor(kind: HandsKind | string, settings: UiSettings, 
 export function createSourceProbe(host: Host, settings: () => UiSettings, log: LogStore): SourceProbe {
   const probing = signal(false);
   const result = signal<SourceProbe["result"]["value"]>(null);
+  // The probe under way; a newer one stops it (a server that never answers
+  // would otherwise hold a worker until its time limit) and owns the state.
+  let inFlight: StartedCommand<ProbeResult> | undefined;
   return {
     probing,
     result,
     async run(kind, keys) {
       const current = settings();
       const chosen = kind ?? current.handsKind;
+      inFlight?.abort();
+      const started = host.startCommand("probe_source", { source: sourceChoiceFor(chosen, current, keys) });
+      inFlight = started;
+      const superseded = () => inFlight !== started;
       probing.value = true;
       try {
         log.add("info", `探测数据源：${chosen}`);
-        const probe = await host.call("probe_source", { source: sourceChoiceFor(chosen, current, keys) });
+        const probe = await started.result;
+        if (superseded()) return "已有新的探测。";
         result.value = probe;
         for (const finding of probe.findings) log.add(finding.ok ? "ok" : "error", finding.detail);
         if (probe.ok) return null;
@@ -49,12 +58,16 @@ export function createSourceProbe(host: Host, settings: () => UiSettings, log: L
         // A refusal without a failed finding still must not read as success.
         return details || probe.blockedReason || "数据源不可用。";
       } catch (failure) {
-        result.value = null;
         const message = failureText(failure);
+        if (superseded()) return message;
+        result.value = null;
         log.add("error", message);
         return message;
       } finally {
-        probing.value = false;
+        if (!superseded()) {
+          inFlight = undefined;
+          probing.value = false;
+        }
       }
     },
   };

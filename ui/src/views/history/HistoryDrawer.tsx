@@ -8,6 +8,8 @@ interface Props {
   now: number;
   onOpen(run: RunRow): void;
   onDelete(id: string): void;
+  // Compares a row with the run on screen; absent when nothing is on screen.
+  onCompare?: (run: RunRow) => void;
 }
 
 function title(run: RunRow): string {
@@ -17,7 +19,7 @@ function title(run: RunRow): string {
   return text;
 }
 
-export function HistoryDrawer({ runs, activeId, now, onOpen, onDelete }: Props) {
+export function HistoryDrawer({ runs, activeId, now, onOpen, onDelete, onCompare }: Props) {
   return (
     <aside class="history-drawer" id="history-drawer" aria-label="研究历史" data-testid="history-drawer" tabIndex={0}>
       {runs.length === 0 ? (
@@ -44,6 +46,17 @@ export function HistoryDrawer({ runs, activeId, now, onOpen, onDelete }: Props) 
                     {timeLabel(run.savedAt, now)} · {run.videoCount} 条样本
                   </span>
                 </button>
+                {onCompare && run.id !== activeId && (
+                  <button
+                    type="button"
+                    class="history-compare"
+                    aria-label={`对比 ${run.keyword} · ${countryLabelOf(run.country)} · ${timeLabel(run.savedAt, now)}`}
+                    data-testid="history-compare"
+                    onClick={() => onCompare(run)}
+                  >
+                    对比
+                  </button>
+                )}
                 <button
                   type="button"
                   class="history-delete"

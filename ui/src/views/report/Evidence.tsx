@@ -1,7 +1,7 @@
 // What the report shows of a run's evidence: each quote marked as found in
 // the sampled comments or not, the count of found quotes, how far the search
 // and the comment paging reached, and what the run cost against its estimate.
-import { quoteCheckAt, quoteSource, windowVideos } from "../../features/report/evidence";
+import { failedFiguresAt, quoteCheckAt, quoteSource, windowVideos } from "../../features/report/evidence";
 import type { ReportModel } from "../../model/engine";
 import { VideoLink, type OpenVideo } from "./VideoLink";
 
@@ -44,6 +44,33 @@ export function CheckedQuote({ model, where, text, onOpenVideo }: CheckedQuotePr
         </small>
       )}
     </>
+  );
+}
+
+// The figures of one item that the sample does not support, one warning
+// line each, naming what the model wrote and what the sample holds.
+export function FigureMarks({ model, where }: { model: ReportModel; where: string }) {
+  const failed = failedFiguresAt(model, where);
+  if (failed.length === 0) return null;
+  return (
+    <>
+      {failed.map((figure) => (
+        <small class="number-mark" data-testid="number-unchecked">
+          {`⚠ ${figure.note ?? figure.written}`}
+        </small>
+      ))}
+    </>
+  );
+}
+
+export function NumberCount({ model }: { model: ReportModel }) {
+  const check = model.numberCheck;
+  if (!check || check.total === 0) return null;
+  const failed = check.total - check.ok;
+  return (
+    <p class={failed > 0 ? "report-check warn" : "report-check"} data-testid="number-count">
+      {failed > 0 ? `${check.countText}，${failed} 个对不上` : check.countText}
+    </p>
   );
 }
 

@@ -2,7 +2,8 @@
 import { formatCount, formatRate } from "../../features/report/number-text";
 import { barPercent, mostObstacleHits, mostPlays, obstacleBarPercent } from "../../features/report/layout";
 import type { ReportModel, ReportVideo } from "../../model/engine";
-import { CheckedQuote } from "./Evidence";
+import { anglesHeading } from "../../features/report/evidence";
+import { CheckedQuote, FigureMarks } from "./Evidence";
 import { VideoLink, type OpenVideo } from "./VideoLink";
 
 type ModelProps = { model: ReportModel };
@@ -20,7 +21,7 @@ export function AnglesBlock({ model, onOpenVideo }: LinkedProps) {
   if (model.angles.length === 0) return null;
   return (
     <section class="report-block lead">
-      <h2>该拍这三条</h2>
+      <h2>{anglesHeading(model.angles.length)}</h2>
       <ol class="shoot">
         {model.angles.map((angle, index) => (
           <li>
@@ -32,6 +33,7 @@ export function AnglesBlock({ model, onOpenVideo }: LinkedProps) {
                 <CheckedQuote model={model} where={`angles/${index}`} text={angle.quote} onOpenVideo={onOpenVideo} />
               )}
               {angle.evidence !== "" && <small>{angle.evidence}</small>}
+              <FigureMarks model={model} where={`angles/${index}`} />
             </div>
           </li>
         ))}
@@ -88,6 +90,7 @@ export function ObstaclesBlock({ model, onOpenVideo }: LinkedProps) {
               </em>
             </div>
             <BarTrack percent={obstacleBarPercent(item.videoHits, item.videoTotal, mostHits)} />
+            <FigureMarks model={model} where={`obstacles/${index}`} />
             {item.quote !== "" && (
               <CheckedQuote model={model} where={`obstacles/${index}`} text={item.quote} onOpenVideo={onOpenVideo} />
             )}
@@ -95,6 +98,9 @@ export function ObstaclesBlock({ model, onOpenVideo }: LinkedProps) {
         ))}
       </ul>
       {wants.length > 0 && <p class="report-note">{`还想看下一支：${wants.join("、")}`}</p>}
+      {model.contentWants.map((_, index) => (
+        <FigureMarks model={model} where={`contentWants/${index}`} />
+      ))}
     </section>
   );
 }

@@ -1,7 +1,9 @@
 import { render } from "preact";
+import { act } from "preact/test-utils";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { obstacle, reportModel, sortRule, video } from "../../features/report/fixtures";
 import type { ReportModel } from "../../model/engine";
+import type { NumberCheck, SessionMessage } from "../../model/records";
 import { demoNotice, ReportView } from "./ReportView";
 
 const mounted: HTMLElement[] = [];
@@ -302,5 +304,93 @@ describe("the run's evidence", () => {
     );
     expect(allFound.querySelector(".report-check")?.className).toBe("report-check");
     expect(allFound.querySelector(".report-check")?.textContent).toBe("原话核对：3/3 句在样本评论里");
+  });
+});
+
+describe("figures held against the sample", () => {
+  const figure = (where: string, member: NumberCheck["member"], written: string, note?: string): NumberCheck =>
+    note === undefined ? { where, member, written, ok: true } : { where, member, written, ok: false, note };
+  const checkedFigures = (figures: NumberCheck[]): ReportModel["numberCheck"] => {
+    const ok = figures.filter((each) => each.ok).length;
+    return { ok, total: figures.length, countText: `数字核对：${ok}/${figures.length} 个数字对得上样本`, figures };
+  };
+
+  it("warns under each item a figure of which the sample does not hold, and counts them in the head", () => {
+    const root = draw(
+      reportModel({
+        stats: { plays: 3000, likes: 300, commentsListed: 90, commentsPulled: 36, videoCount: 3 },
+        // The native model draws a failed share at the sample's count.
+        obstacles: [obstacle("东马运费", 3, 3, 0, "Postage to Sabah berapa?"), obstacle("Shopee 比价", 1, 3)],
+        contentWants: [{ ...obstacle("想看安装", 2, 3), kind: "content" }],
+        numberCheck: checkedFigures([
+          figure("angles/0", "evidence", "6/10 条", "模型写 6/10 条，样本是 3 条视频"),
+          figure("angles/0", "evidence", "约 400 条", "模型写约 400 条，样本只拉了 36 条评论"),
+          figure("obstacles/0", "videoHits", "8/10 条", "模型写 8/10 条，样本是 3 条视频"),
+          figure("obstacles/0", "commentCount", "约 64 条评论", "模型写约 64 条评论，样本只拉了 36 条评论"),
+          figure("obstacles/1", "videoHits", "1/3 条"),
+          figure("contentWants/0", "videoHits", "2/3 条"),
+        ]),
+      }),
+    );
+    const angle = root.querySelector(".shoot li")!;
+    expect(texts(angle, ".number-mark")).toEqual([
+      "⚠ 模型写 6/10 条，样本是 3 条视频",
+      "⚠ 模型写约 400 条，样本只拉了 36 条评论",
+    ]);
+    const [claimed, held] = [...root.querySelectorAll(".bars li")];
+    expect(claimed?.querySelector(".bar-head em")?.textContent).toBe("3/3 条");
+    expect(claimed?.querySelector<HTMLElement>(".bar-fill")?.style.width).toBe("100%");
+    expect(texts(claimed!, ".number-mark")).toEqual([
+      "⚠ 模型写 8/10 条，样本是 3 条视频",
+      "⚠ 模型写约 64 条评论，样本只拉了 36 条评论",
+    ]);
+    expect(held?.querySelector(".number-mark")).toBeNull();
+    expect(root.querySelectorAll(".number-mark")).toHaveLength(4);
+    const count = root.querySelector("[data-testid=number-count]");
+    expect(count?.className).toBe("report-check warn");
+    expect(count?.textContent).toBe("数字核对：2/6 个数字对得上样本，4 个对不上");
+  });
+
+  it("reads without a warning when every figure holds, and is left out with none", () => {
+    const held = draw(reportModel({ numberCheck: checkedFigures([figure("obstacles/0", "videoHits", "6/10 条")]) }));
+    expect(held.querySelector(".number-mark")).toBeNull();
+    expect(held.querySelector("[data-testid=number-count]")?.className).toBe("report-check");
+    expect(held.querySelector("[data-testid=number-count]")?.textContent).toBe("数字核对：1/1 个数字对得上样本");
+    expect(draw(reportModel({ numberCheck: checkedFigures([]) })).querySelector("[data-testid=number-count]")).toBeNull();
+  });
+
+  it.each([
+    [1, "该拍这一条"],
+    [2, "该拍这两条"],
+    [3, "该拍这三条"],
+  ])("heads %i angles %s", (count, heading) => {
+    const angles = reportModel().angles.slice(0, count);
+    expect(draw(reportModel({ angles })).querySelector(".report-block.lead h2")?.textContent).toBe(heading);
+  });
+});
+
+describe("a follow-up's answer", () => {
+  const turn = (question: string): SessionMessage[] => [
+    { role: "user", content: question },
+    { role: "assistant", content: `答：${question}` },
+  ];
+
+  it("is brought into sight when it arrives, from its question, but not when a report opens", () => {
+    const scrolled: string[] = [];
+    const spy = vi.spyOn(HTMLElement.prototype, "scrollIntoView").mockImplementation(function (this: HTMLElement) {
+      scrolled.push(this.textContent ?? "");
+    });
+    const root = document.createElement("div");
+    document.body.append(root);
+    mounted.push(root);
+    const brief: SessionMessage = { role: "assistant", content: "# brief" };
+    act(() =>
+      render(<ReportView model={reportModel({ messages: [brief, ...turn("运费？")] })} dim={false} answersShown={0} />, root),
+    );
+    expect(scrolled).toEqual([]);
+    const answered = reportModel({ messages: [brief, ...turn("运费？"), ...turn("假货？")] });
+    act(() => render(<ReportView model={answered} dim={false} answersShown={1} />, root));
+    expect(scrolled).toEqual(["你假货？"]);
+    spy.mockRestore();
   });
 });

@@ -3,7 +3,7 @@
 import { memo } from "preact/compat";
 import type { ReportModel } from "../../model/engine";
 import { FollowUpThread } from "./FollowUpThread";
-import { CostBlock, CoverageBlock, QuoteCount } from "./Evidence";
+import { CostBlock, CoverageBlock, NumberCount, QuoteCount } from "./Evidence";
 import { AnglesBlock, HeatBlock, ObstaclesBlock, RanksBlock, WhyBlock } from "./ReportSections";
 
 export const demoNotice = "演示数据，不是 TikTok 真结果。模型（含本机 CLI）只是在读内置假评论。要真数据请在设置里接 TikHub。";
@@ -12,6 +12,8 @@ export interface ReportViewProps {
   model: ReportModel;
   // A new run is under way: this is the previous report, drawn dimmed.
   dim: boolean;
+  // Counts the follow-up answers shown; each new one is brought into sight.
+  answersShown?: number;
   onOpenVideo?: (url: string) => void;
 }
 
@@ -26,20 +28,21 @@ function ReportHead({ model }: { model: ReportModel }) {
   return (
     <header class="report-head">
       <p class="report-kicker">
-        <span>{`${model.keyword} · ${model.countryLabel}`}</span>
+        <span class="report-kicker-word" title={model.keyword}>{`${model.keyword} · ${model.countryLabel}`}</span>
         <span class="report-kicker-detail">{kickerDetail(model)}</span>
       </p>
       {model.demo && <p class="report-demo">{demoNotice}</p>}
       <h1 class="report-verdict">{model.verdict}</h1>
       {model.incomplete && model.gaps.length > 0 && <p class="report-gap">{`缺口：${model.gaps.join("；")}`}</p>}
       <QuoteCount model={model} />
+      <NumberCount model={model} />
     </header>
   );
 }
 
 // Memoised: the window redraws several times a second while a run is under
 // way, and the report it shows meanwhile does not change.
-export const ReportView = memo(function ReportView({ model, dim, onOpenVideo }: ReportViewProps) {
+export const ReportView = memo(function ReportView({ model, dim, answersShown = 0, onOpenVideo }: ReportViewProps) {
   return (
     <article class={dim ? "report dim" : "report"} data-testid="report">
       <ReportHead model={model} />
@@ -51,7 +54,7 @@ export const ReportView = memo(function ReportView({ model, dim, onOpenVideo }: 
       <p class="report-foot">{model.sortRule}</p>
       <CoverageBlock model={model} />
       <CostBlock model={model} />
-      <FollowUpThread messages={model.messages} />
+      <FollowUpThread messages={model.messages} answersShown={answersShown} />
     </article>
   );
 });

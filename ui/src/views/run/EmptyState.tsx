@@ -7,22 +7,29 @@ interface Props {
   run: RunStore;
   demoMode: boolean;
   brainReady: boolean;
+  // The live source: "TikHub", or a custom server's host.
+  sourceName: string;
   newest: RunRow | null;
 }
 
-function paragraph(demoMode: boolean, brainReady: boolean): string {
-  if (!demoMode) return "Brief 会出现在这里。跑完会自动留在本机历史。TikTok 数据走 TikHub。";
+function paragraph(demoMode: boolean, brainReady: boolean, sourceName: string): string {
+  if (!demoMode) return `Brief 会出现在这里。跑完会自动留在本机历史。TikTok 数据走 ${sourceName}。`;
   return brainReady
     ? "数据是内置假样本，不是 TikTok。脑子（CLI / OpenRouter）是真的，brief 会看起来很像真调研——别拿去当市场结论。要真评论，去设置贴 TikHub Key。"
     : "演示走内置马新假视频和假评论，不打 TikTok。输入词再点研究，或直接跑一遍空气炸锅。";
 }
 
-export function EmptyState({ run, demoMode, brainReady, newest }: Props) {
+export function EmptyState({ run, demoMode, brainReady, sourceName, newest }: Props) {
   return (
     <div class="empty" data-testid="empty-state">
-      <p>{paragraph(demoMode, brainReady)}</p>
+      <p>{paragraph(demoMode, brainReady, sourceName)}</p>
       {newest && (
-        <button type="button" class="ghost on-paper" data-testid="open-newest" onClick={() => void run.openSaved(newest)}>
+        <button
+          type="button"
+          class="ghost on-paper open-newest"
+          data-testid="open-newest"
+          onClick={() => void run.openSaved(newest)}
+        >
           打开上次：{newest.keyword} · {countryLabelOf(newest.country)}
         </button>
       )}

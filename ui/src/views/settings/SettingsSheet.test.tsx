@@ -28,4 +28,35 @@ describe("the settings sheet", () => {
     expect(onClose).toHaveBeenCalledOnce();
     expect(fake.writes).toEqual([]);
   });
+
+  it.each([
+    ["demo data", "mock" as const],
+    ["TikHub", "tikhub" as const],
+  ])("offers 同时请求 from 1 to 8 on the 数据 tab with %s, applied at once and kept after 取消", async (_name, handsKind) => {
+    const fake = createFakeWindow({ setupComplete: true, handsKind });
+    act(() => render(<SettingsSheet services={fake.services} onClose={() => {}} />, root));
+    act(() => (root.querySelector("[data-testid=sheet-tab-hands]") as HTMLButtonElement).click());
+    const select = root.querySelector("[data-testid=parallel-calls]") as HTMLSelectElement;
+    expect(root.querySelector(`label[for="${select.id}"]`)?.textContent).toBe("同时请求");
+    expect([...select.options].map((option) => option.textContent)).toEqual([
+      "1（一个接一个）",
+      "2",
+      "3",
+      "4（默认）",
+      "5",
+      "6",
+      "7",
+      "8",
+    ]);
+    expect(select.value).toBe("4");
+
+    act(() => {
+      select.value = "1";
+      select.dispatchEvent(new Event("change", { bubbles: true }));
+    });
+    expect(fake.services.settings.settings.value.parallelCalls).toBe(1);
+    expect(select.value).toBe("1");
+    act(() => (root.querySelector("[data-testid=sheet-cancel]") as HTMLButtonElement).click());
+    expect(fake.services.settings.settings.value.parallelCalls).toBe(1);
+  });
 });

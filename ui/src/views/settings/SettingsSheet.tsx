@@ -6,6 +6,7 @@ import { createSheetStore, isQuietMessage, type SheetStore, type SheetTab } from
 import { BrainFormPicker } from "../forms/BrainFormPicker";
 import { SourceForm } from "../forms/SourceForm";
 import { keepFocusInside } from "./focus-trap";
+import { ParallelField } from "./ParallelField";
 
 export interface SettingsSheetProps {
   services: WindowServices;
@@ -61,6 +62,10 @@ function HandsTab({ store, services }: { store: SheetStore; services: WindowServ
           {demo ? "改回 TikHub" : "改用演示数据"}
         </button>
       </div>
+      <ParallelField
+        value={settings.parallelCalls}
+        onChange={(parallelCalls) => services.settings.update({ parallelCalls })}
+      />
     </>
   );
 }

@@ -1,6 +1,10 @@
 import { useEffect } from "preact/hooks";
-import { brainLabel } from "../../features/run/brain";
+import { compareTargets, comparisonSides } from "../../features/compare/targets";
+import { brainLabel, sourceName } from "../../features/run/brain";
 import type { WindowModel } from "../../features/run/window";
+import type { RunRow } from "../../model/engine";
+import { CompareBar } from "../compare/CompareBar";
+import { ComparisonView } from "../compare/ComparisonView";
 import { HistoryDrawer } from "../history/HistoryDrawer";
 import { LogDrawer } from "../log/LogDrawer";
 import { ReportView } from "../report/ReportView";
@@ -55,6 +59,15 @@ export function MainWindow({ model }: { model: WindowModel }) {
   const shown = run.shown.value;
   const runs = history.runs.value;
   const runKind = run.runBrainKind.value;
+  const { compare } = model;
+  const comparison = compare.state.value;
+  const comparing = comparison.status !== "closed";
+  const openComparison = (row: RunRow) => {
+    if (!shown) return;
+    const { a, b } = comparisonSides(shown, row);
+    overlays.historyOpen.value = false;
+    void compare.open(a, b, shown.id);
+  };
   return (
     <div class={run.wordPack.value ? "app has-pack" : "app"}>
       <Toolbar
@@ -79,13 +92,45 @@ export function MainWindow({ model }: { model: WindowModel }) {
           <RunProgress
             event={run.progress.value}
             elapsed={ticker.elapsed}
-            brainLabel={brainLabel(runKind, settings)}
+            brainLabel={brainLabel(runKind, settings, run.runBrain.value)}
             slowCli={runKind === "cli"}
           />
         )}
-        {shown && <ReportView model={shown.report} dim={running} onOpenVideo={model.services.host.openExternal} />}
+        {shown && !comparing && (
+          <CompareBar
+            country={shown.country}
+            targets={compareTargets(shown, runs)}
+            disabled={running}
+            onCompare={openComparison}
+          />
+        )}
+        {shown && !comparing && (
+          <ReportView
+            model={shown.report}
+            dim={running}
+            answersShown={run.answersShown.value}
+            onOpenVideo={model.services.host.openExternal}
+          />
+        )}
+        {comparing && (
+          <ComparisonView
+            state={comparison}
+            estimate={compare.estimate.value}
+            pairing={compare.pairing.value}
+            allSharedVideos={compare.allSharedVideos.value}
+            onClose={compare.close}
+            onPairThemes={() => void compare.pairThemes()}
+            onShowAllSharedVideos={compare.showAllSharedVideos}
+          />
+        )}
         {!shown && !running && (
-          <EmptyState run={run} demoMode={demoMode} brainReady={brainReady} newest={runs[0] ?? null} />
+          <EmptyState
+            run={run}
+            demoMode={demoMode}
+            brainReady={brainReady}
+            sourceName={sourceName(settings)}
+            newest={runs[0] ?? null}
+          />
         )}
       </main>
       <StatusBar
@@ -98,7 +143,7 @@ export function MainWindow({ model }: { model: WindowModel }) {
         logOpen={overlays.logOpen.value}
         onFollowUpText={(text) => (run.followUpText.value = text)}
         onFollowUp={() => void run.askFollowUp()}
-        onSave={() => void run.save()}
+        onSave={() => void (comparing ? compare.save() : run.save())}
         onToggleLog={() => (overlays.logOpen.value = !overlays.logOpen.value)}
       />
       {overlays.historyOpen.value && (
@@ -108,6 +153,7 @@ export function MainWindow({ model }: { model: WindowModel }) {
           now={Date.now()}
           onOpen={(row) => void run.openSaved(row)}
           onDelete={(id) => void history.remove(id)}
+          onCompare={shown && !running ? openComparison : undefined}
         />
       )}
       {overlays.logOpen.value && <LogDrawer entries={log.entries.value} />}

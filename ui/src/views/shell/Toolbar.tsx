@@ -1,4 +1,5 @@
 import { useEffect, useRef } from "preact/hooks";
+import { keywordTooLong } from "../../features/run/keyword";
 import type { Country } from "../../model/records";
 import { MarketSwitch } from "./MarketSwitch";
 
@@ -36,6 +37,7 @@ export function Toolbar(props: Props) {
         aria-label="关键词"
         placeholder={demoMode ? "试试空气炸锅" : "输入中文词，回车开始"}
         value={query}
+        aria-invalid={keywordTooLong(query.trim()) !== null ? true : undefined}
         onInput={(event) => props.onQuery(event.currentTarget.value)}
         onKeyDown={(event) => {
           // Enter that confirms an input-method candidate is not a start.

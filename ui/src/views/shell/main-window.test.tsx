@@ -1,6 +1,7 @@
 import { options, render, type VNode } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { comparison } from "../../features/compare/fixtures";
 import { runView } from "../../features/history/fixtures";
 import { createFakeNative, deferred } from "../../features/run/fake-native";
 import { createWindowModel } from "../../features/run/window";
@@ -82,6 +83,14 @@ describe("the main window", () => {
       [],
       "",
     ],
+    [
+      "live data from a custom server",
+      { handsKind: "custom" as const, customMcpUrl: "https://mcp.example.com/mcp" },
+      { openrouter_key: "sk-1" },
+      "Brief 会出现在这里。跑完会自动留在本机历史。TikTok 数据走 mcp.example.com。",
+      [],
+      "",
+    ],
   ])("shows the empty state for %s", async (_case, settings, secrets, paragraph, buttons, status) => {
     window.localStorage.setItem(settingsKey, JSON.stringify({ ...settings, setupComplete: true }));
     const native = createFakeNative();
@@ -152,6 +161,51 @@ describe("the main window", () => {
     show({ phase: "followup", message: "正在回答追问" });
     expect(panel().querySelector("ol")).toBeNull();
     expect(panel().textContent).toContain("这一步已 0 秒");
+  });
+
+  it("keeps the follow-up field's focus and brings the answer into sight", async () => {
+    const { find, native } = await mountWindow({ handsKind: "mock", setupComplete: true }, [runView("s")]);
+    const answer = deferred<unknown>();
+    native.handle("ask_follow_up", () => answer.promise);
+    const scrolled: string[] = [];
+    const spy = vi.spyOn(HTMLElement.prototype, "scrollIntoView").mockImplementation(function (this: HTMLElement) {
+      scrolled.push(this.textContent ?? "");
+    });
+    const field = find("follow-up") as HTMLInputElement;
+    act(() => {
+      field.focus();
+      field.value = "运费怎么拍？";
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    act(() => void field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })));
+    await settle();
+    const brief = { role: "assistant" as const, content: "# brief" };
+    const turn = [
+      { role: "user" as const, content: "运费怎么拍？" },
+      { role: "assistant" as const, content: "先拍运费。" },
+    ];
+    answer.resolve({ answer: "先拍运费。", report: { ...runView("s").report, messages: [brief, ...turn] } });
+    await settle();
+    expect(scrolled).toEqual(["你运费怎么拍？"]);
+    expect(document.activeElement).toBe(find("follow-up"));
+    expect((find("follow-up") as HTMLInputElement).value).toBe("");
+    spy.mockRestore();
+  });
+
+  it("marks a keyword beyond the bound in the field, and shows the estimate during the run", async () => {
+    const { model, find, text, native } = await mountWindow();
+    act(() => void (model.run.query.value = "锅".repeat(101)));
+    expect(find("keyword")?.getAttribute("aria-invalid")).toBe("true");
+    act(() => void (model.run.query.value = "锅".repeat(100)));
+    expect(find("keyword")?.getAttribute("aria-invalid")).toBeNull();
+
+    native.handle("run_research", () => deferred().promise);
+    act(() => void model.run.start("空气炸锅"));
+    await settle(3000);
+    expect(text("progress-message")).toBe("正在连接数据源…");
+    expect(text("pack-estimate")).toBe("预估：模型 1–11 次 · 约 $0.0000；数据 4–18 次 · 约 $0.0000");
+    act(() => native.estimate(native.calls("run_research")[0]?.args.runId, 3, "模型 1–4 次；数据 9–126 次"));
+    expect(text("pack-estimate")).toBe("搜到 3 条视频后预估：模型 1–4 次；数据 9–126 次");
   });
 
   it("redraws only the elapsed lines on a tick, counting from the latest change", async () => {
@@ -232,6 +286,61 @@ describe("the main window", () => {
     expect(find("log-drawer")).not.toBeNull();
     act(() => void document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));
     expect(find("log-drawer")).toBeNull();
+  });
+
+  it("compares the report with the last run and the other market, and saves the comparison", async () => {
+    const now = Date.now();
+    const { native, find, findAll, text, click } = await mountWindow({ handsKind: "mock", setupComplete: true }, [
+      runView("week1", { keyword: "空气炸锅", savedAt: now - 7 * 86400_000 }),
+      runView("sg", { keyword: "空气炸锅", country: "SG", savedAt: now - 3600_000 }),
+      runView("fan", { keyword: "风扇", savedAt: now - 1800_000 }),
+      runView("week2", { keyword: "空气炸锅", savedAt: now }),
+    ]);
+    native.handle("compare_runs", (args) =>
+      comparison({ title: `${args.a as string} 对比 ${args.b as string}`, markdown: `# ${args.a as string}/${args.b as string}\n` }),
+    );
+    native.handle("estimate_theme_pairing", () => ({ offered: true, tokensLow: 1, tokensHigh: 2, summary: "模型 1 次" }));
+    native.handle("save_markdown", (args) => `/tmp/${args.name as string}`);
+    expect(findAll("compare-bar")[0]?.textContent).toBe("和上次比对比新加坡");
+
+    click("compare-market");
+    await settle();
+    expect(native.calls("compare_runs").map((call) => call.args)).toEqual([{ a: "week2", b: "sg" }]);
+    expect(find("report")).toBeNull();
+    expect(find("compare-bar")).toBeNull();
+    expect(find("comparison")?.querySelector("h1")?.textContent).toBe("week2 对比 sg");
+    expect(text("pairing-estimate")).toBe("预估：模型 1 次");
+    click("save-brief");
+    await settle();
+    expect(native.calls("save_markdown")[0]?.args).toEqual({ name: "Zindra-对比-MY-MY-空气炸锅.md", contents: "# week2/sg\n" });
+    expect(native.calls("export_brief")).toHaveLength(0);
+    expect(text("status-text")).toBe("已保存");
+
+    click("compare-close");
+    expect(find("comparison")).toBeNull();
+    click("compare-previous");
+    await settle();
+    expect(native.calls("compare_runs")[1]?.args).toEqual({ a: "week1", b: "week2" });
+
+    // The drawer compares any other row with the run on screen.
+    click("compare-close");
+    click("history-toggle");
+    expect(findAll("history-compare").map((button) => button.getAttribute("aria-label"))).toEqual([
+      expect.stringMatching(/^对比 风扇 · 马来西亚 · /),
+      expect.stringMatching(/^对比 空气炸锅 · 新加坡 · /),
+      expect.stringMatching(/^对比 空气炸锅 · 马来西亚 · /),
+    ]);
+    act(() => findAll("history-compare")[0]!.click());
+    await settle();
+    expect(find("history-drawer")).toBeNull();
+    expect(native.calls("compare_runs")[2]?.args).toEqual({ a: "week2", b: "fan" });
+
+    // Opening another run takes the comparison off the paper.
+    click("history-toggle");
+    act(() => findAll("history-item")[1]!.click());
+    await settle();
+    expect(find("comparison")).toBeNull();
+    expect(find("report")?.querySelector("h1")?.textContent).toBe("fan");
   });
 
   it("lists the log newest first in the colours of its levels", async () => {
