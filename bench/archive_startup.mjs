@@ -1,109 +1,108 @@
 // The window's start-up with a full history against an empty one, in browser
-// mode (`zindra serve` and headless chromium), and the cost of recording one
-// more run into the full history.
+// mode (`zindra serve` and headless chromium), with what the history costs
+// on the way in: the first start's import of archive.json, and the size of
+// history.db beside that archive.
 //
-//   ZINDRA_BIN=build/release/zindra node bench/archive_startup.mjs ARCHIVE.json [ROUNDS=5]
+//   ZINDRA_BIN=build/release/zindra node bench/archive_startup.mjs ROUNDS ARCHIVE.json...
 //
-// Start-up is measured in the page, from the navigation's start to the frame
-// after the newest run's report (or, with no history, the empty state) was
-// put on screen. Recording is measured as the window does it: the new entry
-// put in front of the list, the list written as one JSON text, and that text
-// sent with `save_archive`.
-import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
+// Each archive (from bench/archive_gen.mjs) is imported once into a home of
+// its own with `zindra cmd list_runs`, timed; then every round starts the
+// window once on an empty home and once on each full home, in turn, each on
+// a fresh server and browser context. A start is timed in the page from the
+// navigation's start to the page's ready notice (`ui_ready`, what the
+// window's "ready in" waits for: the newest run's report, or the empty
+// window, on screen), with the page's two history calls on the way.
 import { launchBrowser, startServer } from "../tests/e2e/support.mjs";
+import { emptyHome, historySizes, importedHome, load, median, mib, removeHome, stopServer } from "./history_home.mjs";
+import { marksOf, newMarkedPage } from "./page_marks.mjs";
 
-const [archive, roundsArg = "5"] = process.argv.slice(2);
-if (!archive) {
-  console.error("usage: ZINDRA_BIN=… node bench/archive_startup.mjs ARCHIVE.json [ROUNDS]");
+const [roundsArg, ...archives] = process.argv.slice(2);
+const rounds = Number(roundsArg);
+if (!(rounds > 0) || archives.length === 0) {
+  console.error("usage: ZINDRA_BIN=… node bench/archive_startup.mjs ROUNDS ARCHIVE.json...");
   process.exit(2);
 }
-const rounds = Number(roundsArg);
-const settings = JSON.stringify({ setupComplete: true, handsKind: "mock", country: "MY" });
 
-// Runs in the page before its own scripts: marks the first frame after the
-// awaited element appears.
-function markPaint(selector) {
-  localStorage.setItem("zindra.ui.settings", window.__benchSettings);
-  const seen = () => {
-    if (!document.querySelector(selector)) return false;
-    requestAnimationFrame(() => requestAnimationFrame(() => (window.__painted = performance.now())));
-    return true;
-  };
-  const observer = new MutationObserver(() => seen() && observer.disconnect());
-  document.addEventListener("DOMContentLoaded", () => seen() || observer.observe(document.body, { childList: true, subtree: true }));
-}
-
-async function startOnce(browser, withArchive) {
-  const home = mkdtempSync(join(tmpdir(), "zindra-bench-"));
-  const data = join(home, ".local", "share", "Zindra");
-  mkdirSync(data, { recursive: true });
-  if (withArchive) copyFileSync(archive, join(data, "archive.json"));
+async function startOnce(browser, home, full) {
   const { server, address } = startServer(home);
   try {
     const url = await address;
-    const page = await browser.newPage({ viewport: { width: 1280, height: 860 } });
-    // The commands' answers are asked for uncompressed: with "br" accepted,
-    // `zindra serve` compresses a history of this size for minutes (see
-    // bench/README.md), which would hide what the window itself costs.
-    const cdp = await page.context().newCDPSession(page);
-    await cdp.send("Network.enable");
-    await cdp.send("Network.setExtraHTTPHeaders", { headers: { "Accept-Encoding": "identity" } });
-    await page.addInitScript(`window.__benchSettings = ${JSON.stringify(settings)};`);
-    const selector = withArchive ? '[data-testid="brief"], [data-testid="report"]' : '[data-testid="empty-state"]';
-    await page.addInitScript(`(${markPaint})(${JSON.stringify(selector)})`);
+    const page = await newMarkedPage(browser);
+    await page.addInitScript(() =>
+      window.__paintedWhen(() => document.querySelector('[data-testid="report"]') !== null).then((time) => {
+        window.__reportPainted = time;
+      }),
+    );
     await page.goto(url);
-    await page.waitForFunction(() => window.__painted !== undefined, null, { timeout: 120000 });
-    const painted = await page.evaluate(() => window.__painted);
-    let record = null;
-    if (withArchive) record = await page.evaluate(recordOneMore);
-    await page.close();
-    return { painted, record };
+    await page.waitForFunction(() => window.__marks.some((mark) => mark.command === "ui_ready"), null, { timeout: 120000 });
+    const [ready] = await marksOf(page, "ui_ready");
+    const [list] = await marksOf(page, "list_runs");
+    const [open] = await marksOf(page, "open_run");
+    if (full) await page.waitForFunction(() => window.__reportPainted !== undefined, null, { timeout: 120000 });
+    const result = {
+      ready: ready.sent,
+      painted: full ? await page.evaluate(() => window.__reportPainted) : null,
+      list: list.read - list.sent,
+      open: open ? open.read - open.sent : 0,
+      openBytes: open?.bytes ?? 0,
+    };
+    if (full && !open) throw new Error("a full history started without opening its newest run");
+    await page.context().close();
+    return result;
   } finally {
-    server.kill("SIGTERM");
-    rmSync(home, { recursive: true, force: true });
+    await stopServer(server);
   }
 }
 
-// In the page: what recording a finished run costs with this history.
-async function recordOneMore() {
-  const post = (command, args) =>
-    fetch(`/api/cmd/${command}`, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(args) });
-  const runs = JSON.parse((await (await post("load_archive", {})).json()).value);
-  const fresh = { ...runs[0].session, id: "research_bench_new" };
-  const t0 = performance.now();
-  const list = [{ savedAt: Date.now(), session: fresh }, ...runs.filter((run) => run.session.id !== fresh.id)].slice(0, 30);
-  const text = JSON.stringify(list);
-  const t1 = performance.now();
-  const reply = await post("save_archive", { contents: text });
-  const answer = await reply.text();
-  const t2 = performance.now();
-  if (!answer.startsWith('{"ok":true')) throw new Error(`save_archive failed: ${reply.status} ${answer.slice(0, 200)}`);
-  return { stringify: t1 - t0, send: t2 - t1, total: t2 - t0, mib: text.length / 1e6 };
-}
-
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const browser = await launchBrowser();
-try {
-  const empty = [];
-  const full = [];
-  const records = [];
-  for (let round = 0; round < rounds; round += 1) {
-    empty.push((await startOnce(browser, false)).painted);
-    const result = await startOnce(browser, true);
-    full.push(result.painted);
-    records.push(result.record);
+console.log(`load average at the start: ${load()}`);
+const homes = archives.map((archive) => {
+  // The import timed on its own, three times on fresh homes; the last one is kept.
+  const imports = [];
+  let prepared;
+  for (let i = 0; i < 3; i += 1) {
+    if (prepared) removeHome(prepared.home);
+    prepared = importedHome(archive);
+    imports.push(prepared.importMs);
   }
-  const e = median(empty);
-  const f = median(full);
-  console.log(`start-up, empty history: median ${e.toFixed(0)} ms (${empty.map((v) => v.toFixed(0)).join(", ")})`);
-  console.log(`start-up, full history:  median ${f.toFixed(0)} ms (${full.map((v) => v.toFixed(0)).join(", ")}); ratio ${(f / e).toFixed(2)}`);
+  const sizes = historySizes(prepared.home);
   console.log(
-    `record one more run: median ${median(records.map((r) => r.total)).toFixed(0)} ms ` +
-      `(JSON text ${median(records.map((r) => r.stringify)).toFixed(0)} ms, save_archive ${median(records.map((r) => r.send)).toFixed(0)} ms, ` +
-      `${records[0].mib.toFixed(1)} million characters of text)`,
+    `${archive}: ${prepared.runs} runs imported by \`zindra cmd list_runs\` in median ${median(imports).toFixed(0)} ms ` +
+      `(${imports.map((v) => v.toFixed(0)).join(", ")}); archive.json ${mib(sizes.archive)}, ` +
+      `history.db ${mib(sizes.database)} (${(sizes.database / sizes.archive).toFixed(2)}×)`,
   );
+  return { archive, home: prepared.home, starts: [] };
+});
+
+const browser = await launchBrowser();
+const empty = [];
+try {
+  for (let round = 0; round < rounds; round += 1) {
+    const home = emptyHome();
+    try {
+      empty.push(await startOnce(browser, home, false));
+    } finally {
+      removeHome(home);
+    }
+    for (const full of homes) full.starts.push(await startOnce(browser, full.home, true));
+  }
 } finally {
   await browser.close();
+  for (const full of homes) removeHome(full.home);
 }
+
+const figures = (starts, key) => starts.map((start) => start[key].toFixed(0)).join(", ");
+const emptyReady = median(empty.map((start) => start.ready));
+console.log(
+  `empty history: ready median ${emptyReady.toFixed(0)} ms (${figures(empty, "ready")}); ` +
+    `list_runs ${median(empty.map((start) => start.list)).toFixed(1)} ms`,
+);
+for (const full of homes) {
+  const ready = median(full.starts.map((start) => start.ready));
+  console.log(
+    `${full.archive}: ready median ${ready.toFixed(0)} ms (${figures(full.starts, "ready")}), ` +
+      `ratio ${(ready / emptyReady).toFixed(2)}; report painted ${median(full.starts.map((s) => s.painted)).toFixed(0)} ms; ` +
+      `list_runs ${median(full.starts.map((s) => s.list)).toFixed(1)} ms, ` +
+      `open_run ${median(full.starts.map((s) => s.open)).toFixed(1)} ms (${(full.starts[0].openBytes / 1024).toFixed(0)} KiB answer)`,
+  );
+}
+console.log(`load average at the end: ${load()}`);

@@ -1,19 +1,26 @@
 #!/bin/sh
 # Start-up time and memory of the desktop window against the floor, a bare
 # GTK window with a default WebKitGTK web view on one static page
-# (bench/webview_floor.c), side by side on a private virtual display.
+# (bench/webview_floor.c), side by side on a private virtual display; and
+# the window's start-up with a full history against an empty one.
 #
-#   bench/desktop_startup.sh BUILD_DIR [RUNS]
+#   bench/desktop_startup.sh BUILD_DIR [RUNS] [ARCHIVE.json...]
 #
-# BUILD_DIR must hold zindra-desktop and webview_floor (configure with
-# -DZINDRA_BENCH=ON). Time: hyperfine over whole runs (start to exit) and the
-# programs' own "ready in N ms": ours at the interface's first frame, the
-# floor at its page's load-finished and, alike to ours, at its first frame.
-# Memory: PSS summed over the process tree (the program,
-# WebKitNetworkProcess, WebKitWebProcess) from /proc/PID/smaps_rollup,
-# read SETTLE seconds (default 10) after a demo research typed into the window
-# with xdotool, after start with the window idle, and for the floor after its
-# page loaded. Each program's tree is gone before the next one starts.
+# BUILD_DIR must hold zindra, zindra-desktop and webview_floor (configure
+# with -DZINDRA_BENCH=ON). Every home the window starts in has been through
+# the first-run setup ("先看演示", typed with xdotool), so it opens on its
+# main window: an empty one, and one per ARCHIVE (from bench/archive_gen.mjs)
+# imported with `zindra cmd list_runs`, which opens on the newest run's report.
+# Time: hyperfine over whole runs (start to exit) and the programs' own
+# "ready in N ms": ours once the newest run's report (or the empty window)
+# is on screen, the floor at its page's load-finished and at its first
+# frame. Memory: PSS summed over the process tree (the program,
+# WebKitNetworkProcess, WebKitWebProcess) from /proc/PID/smaps_rollup, read
+# SETTLE seconds (default 10) after a demo research typed into a fresh
+# window (through its setup; the run is checked to be in the history with
+# `zindra cmd list_runs` first), idle after start with an empty and with the
+# first archive's history, and for the floor after its page loaded. Each
+# program's tree is gone before the next one starts.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -23,17 +30,26 @@ if [ "${ZINDRA_BENCH_ON_DISPLAY:-}" != 1 ]; then
 fi
 
 if [ "$#" -lt 1 ]; then
-  echo "usage: $0 BUILD_DIR [RUNS]" >&2
+  echo "usage: $0 BUILD_DIR [RUNS] [ARCHIVE.json...]" >&2
   exit 2
 fi
 build=$(cd "$1" && pwd)
 runs=${2:-10}
+shift
+[ "$#" -eq 0 ] || shift
 settle=${SETTLE:-10}
+zindra="$build/zindra"
 ours="$build/zindra-desktop"
 floor="$build/webview_floor"
-for program in "$ours" "$floor"; do
+for program in "$zindra" "$ours" "$floor"; do
   if [ ! -x "$program" ]; then
     echo "missing $program (build with -DZINDRA_BENCH=ON)" >&2
+    exit 1
+  fi
+done
+for tool in xdotool xclip; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "$tool is not installed (scripts/setup.sh installs it)" >&2
     exit 1
   fi
 done
@@ -43,6 +59,8 @@ trap 'rm -rf "$scratch"' EXIT
 export HOME="$scratch/home"
 unset XDG_DATA_HOME XDG_CACHE_HOME
 mkdir -p "$HOME"
+
+load() { cut -d ' ' -f 1-3 /proc/loadavg; }
 
 # The median of the numbers on standard input.
 median() {
@@ -103,6 +121,87 @@ end_tree() {
   done
 }
 
+# The clipboard's text; empty when nobody holds it or its holder does not answer.
+clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null || true; }
+
+# Selects all and copies, after emptying the clipboard (xclip stays behind to
+# hold the empty text, so its output must not be the caller's).
+copy_selection() {
+  printf '' | xclip -i -selection clipboard >/dev/null 2>&1
+  xdotool key ctrl+a ctrl+c
+  sleep 0.3
+  clipboard
+}
+
+# Presses the setup welcome's first button, "先看演示", and waits until the
+# welcome has gone: keys pressed while the window switches over would land
+# in the main window.
+leave_welcome() {
+  xdotool key Tab Return
+  waited=0
+  while [ "$waited" -lt 60 ]; do
+    sleep 1
+    case "$(copy_selection)" in
+      *先看一遍*) ;;
+      *) return 0 ;;
+    esac
+    waited=$((waited + 1))
+  done
+}
+
+# Types WORD into the keyword field of the window now open (a click into the
+# toolbar's middle, where the field is) and copies it back; true once the
+# clipboard holds WORD. While the first-run setup fills the window the copy
+# gives its welcome instead, which is then left through "先看演示". Keys sent
+# before the page is up are lost, hence the tries. ASCII words only: xdotool
+# types other characters by remapping a key on the fly, which a loaded
+# machine can overtake.
+enter_word() {
+  window=$(timeout 120 xdotool search --sync --name '^Zindra$' | head -n 1) || return 1
+  tries=0
+  while [ "$tries" -lt 60 ]; do
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove --window "$window" $((WIDTH / 2)) 26 click 1
+    xdotool key ctrl+a BackSpace
+    xdotool type --delay 30 "$1"
+    copied=$(copy_selection)
+    [ "$copied" = "$1" ] && return 0
+    case "$copied" in
+      *先看一遍*) leave_welcome ;;
+    esac
+    tries=$((tries + 1))
+    sleep 2
+  done
+  return 1
+}
+
+# A home whose window has been through the first-run setup, so that it opens
+# on its main window; with an ARCHIVE, its runs imported as a first start
+# does. Fails unless the window then starts with its settings stored.
+prepare_home() {
+  home=$1
+  mkdir -p "$home"
+  if [ -n "${2:-}" ]; then
+    mkdir -p "$home/.local/share/Zindra"
+    cp "$2" "$home/.local/share/Zindra/archive.json"
+    HOME="$home" "$zindra" cmd list_runs >/dev/null
+  fi
+  HOME="$home" "$ours" >/dev/null 2>&1 &
+  program=$!
+  if ! enter_word setup; then
+    echo "the window in $home never showed its keyword field" >&2
+    exit 1
+  fi
+  # The settings reach the disk a moment after the change.
+  sleep 2
+  end_tree "$program"
+  if ! HOME="$home" ZINDRA_SMOKE=1 "$ours" 2>/dev/null | grep -q '^stored settings: yes$'; then
+    echo "the window in $home did not keep its settings past the setup" >&2
+    exit 1
+  fi
+}
+
 # The memory of a program's tree SETTLE seconds after ACTION ran in it.
 measure_memory() {
   label=$1
@@ -112,44 +211,80 @@ measure_memory() {
   program=$!
   "$action"
   sleep "$settle"
-  echo "  $label:"
+  echo "  $label (load $(load)):"
   tree_pss "$program"
   end_tree "$program"
 }
 
 nothing() { :; }
 
-# Types a word into the window's keyword field (it has the keyboard when the
-# interface opens) and presses Enter, as a seller starts a demo research.
+# Through the setup, then a demo research typed into the keyword field and
+# started with Enter, as a seller starts one; returns once the run is in the
+# history.
 demo_research() {
-  window=$(xdotool search --sync --name '^Zindra$' | head -n 1)
-  sleep 3
-  xdotool windowfocus --sync "$window"
-  xdotool type --delay 40 "$RESEARCH_WORD"
+  if ! enter_word "$RESEARCH_WORD"; then
+    echo "the keyword field never held $RESEARCH_WORD" >&2
+    exit 1
+  fi
   xdotool key Return
+  waited=0
+  until HOME="$research_home" "$zindra" cmd list_runs 2>/dev/null | grep -q "\"keyword\":\"$RESEARCH_WORD\""; do
+    waited=$((waited + 1))
+    if [ "$waited" -ge 120 ]; then
+      echo "the research of $RESEARCH_WORD was never recorded in the history" >&2
+      exit 1
+    fi
+    sleep 1
+  done
 }
 
-echo "== whole runs, start to exit (hyperfine, $runs runs)"
+research_home="$scratch/research"
+mkdir -p "$research_home"
+
+echo "== preparing the homes (load $(load))"
+empty_home="$scratch/empty"
+prepare_home "$empty_home"
+archives="$*"
+full_homes=
+n=0
+for archive in "$@"; do
+  n=$((n + 1))
+  prepare_home "$scratch/full$n" "$archive"
+  full_homes="$full_homes $scratch/full$n"
+done
+
+echo "== whole runs, start to exit, empty history (hyperfine, $runs runs; load $(load))"
 if command -v hyperfine >/dev/null 2>&1; then
   hyperfine -N --warmup 2 --runs "$runs" \
-    -n "zindra-desktop (ZINDRA_SMOKE=1)" "env ZINDRA_SMOKE=1 $ours" \
+    -n "zindra-desktop (ZINDRA_SMOKE=1)" "env HOME=$empty_home ZINDRA_SMOKE=1 $ours" \
     -n "webview_floor" "$floor"
 else
   echo "  (hyperfine is not installed; skipped)"
 fi
 
-echo "== start to ready, median of $runs taken in turns (the programs' own figure)"
-set -- $(ready_medians "env ZINDRA_SMOKE=1 $ours" "$floor" "$floor --first-frame")
-echo "  zindra-desktop, interface's first frame:  $1 ms"
+echo "== start to ready, median of $runs taken in turns (the programs' own figure; load $(load))"
+set -- "env HOME=$empty_home ZINDRA_SMOKE=1 $ours" "$floor" "$floor --first-frame"
+for home in $full_homes; do set -- "$@" "env HOME=$home ZINDRA_SMOKE=1 $ours"; done
+medians=$(ready_medians "$@")
+set -- $medians
+ours_empty=$1
+echo "  zindra-desktop, empty history:            $1 ms"
 echo "  webview_floor, page loaded:               $2 ms   (ratio $(echo "$1 $2" | awk '{ printf "%.2f", $1 / $2 }'))"
 echo "  webview_floor, page's first frame:        $3 ms   (ratio $(echo "$1 $3" | awk '{ printf "%.2f", $1 / $2 }'))"
+shift 3
+for archive in $archives; do
+  echo "  zindra-desktop, history of $(basename "$archive"): $1 ms   (ratio to empty $(echo "$1 $ours_empty" | awk '{ printf "%.2f", $1 / $2 }'))"
+  shift
+done
+echo "  (load $(load))"
 
 echo "== memory, PSS of the process tree"
-RESEARCH_WORD=${RESEARCH_WORD:-空气炸锅}
-if command -v xdotool >/dev/null 2>&1; then
-  measure_memory "zindra-desktop, ${settle} s after a demo research of $RESEARCH_WORD" demo_research "$ours"
-else
-  echo "  (xdotool is not installed: no research is typed in)"
-fi
-measure_memory "zindra-desktop, ${settle} s after start, idle" nothing "$ours"
+RESEARCH_WORD=${RESEARCH_WORD:-airfryer}
+measure_memory "zindra-desktop, ${settle} s after a demo research of $RESEARCH_WORD" demo_research env HOME="$research_home" "$ours"
+measure_memory "zindra-desktop, ${settle} s after start, idle, empty history" nothing env HOME="$empty_home" "$ours"
+for archive in $archives; do
+  measure_memory "zindra-desktop, ${settle} s after start, idle, on the newest run of $(basename "$archive")" \
+    nothing env HOME="$scratch/full1" "$ours"
+  break
+done
 measure_memory "webview_floor, ${settle} s after start (static page loaded)" nothing "$floor" --hold

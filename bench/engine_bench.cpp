@@ -52,7 +52,10 @@ ResearchSession syntheticSession(int videoCount, int commentsPerVideo) {
                                        .likeCount = static_cast<double>(500 - c % 500)});
     }
     session.commentsByVideo.emplace_back(video.id, std::move(comments));
-    CommentDigest digest{.videoId = video.id, .captionLanguage = languages[v % 4], .hook = video.title};
+    CommentDigest digest;
+    digest.videoId = video.id;
+    digest.captionLanguage = languages[v % 4];
+    digest.hook = video.title;
     for (int t = 0; t < 5; ++t) {
       digest.commentThemes.push_back(CommentTheme{.theme = themes[(v + t) % 8], .count = 8, .quote = "Shopee cheaper sia"});
     }
@@ -79,6 +82,29 @@ static void BM_ReportModelLargeSession(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReportModelLargeSession)->Unit(benchmark::kMillisecond);
+
+// Every stored comment is brought to its comparable form once per quote
+// check, so a report on 100 000 comments pays this 100 000 times. Texts as
+// sellers' commenters write them: plain ASCII, Chinese, Malay with emoji,
+// runs of white space and line ends, and one decomposed accent (not NFC).
+static void BM_ComparableText(benchmark::State& state) {
+  const std::vector<std::string> texts = {
+      "Postage to Sabah berapa? Nak order 2 unit",
+      "东马运费会不会很贵，有没有现货？",
+      "Shopee  cheaper\n\nsia 😂😂",
+      "Ready stock ke? 👍\U0001F3FD boleh COD Kuching?",
+      "这个电压是 240V 吗  插头是英规的吧\t谢谢",
+      "Satu keluarga pakai 👨\u200d👩\u200d👧 best gila, beli kat live semalam",
+      "Cafe\u0301 punya air fryer lagi murah",
+      "  ori ke ni? \u3000正品吗 ",
+  };
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(comparableText(texts[i++ % texts.size()]));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ComparableText);
 
 // Two stored runs of 200 videos × 500 comments side by side: the later one
 // in the other market, with half its videos shared, every play count moved

@@ -3,8 +3,8 @@
 // comments), the same calls bench/mcp_sdk_roundtrip.mjs makes with the
 // reference SDK's client. Run both against one server, side by side:
 //
-//   tests/scripts/with_mcp_server.sh sh -c \
-//     'build/bench/mcp_roundtrip "$ZINDRA_TEST_MCP_URL" 200; node bench/mcp_sdk_roundtrip.mjs "$ZINDRA_TEST_MCP_URL" 200'
+//   tests/scripts/with_mcp_server.sh sh -c 'build/bench/mcp_roundtrip "$ZINDRA_TEST_MCP_URL" 200;
+//     node bench/mcp_sdk_roundtrip.mjs "$ZINDRA_TEST_MCP_URL" 200'
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -1,59 +1,45 @@
-// Bundled by report_paint.mjs and run inside a `zindra serve` page: the
-// report store and pane over the page's real bridge, timed from the moment a
-// session arrives to the frame after the report is in the page.
-import { signal } from "@preact/signals";
+// Bundled by report_paint.mjs and run inside a `zindra serve` page: a stored
+// run opened with `open_run` over the page's real bridge and drawn by the
+// report view, timed from the call to the frame after the report was painted.
 import { render } from "preact";
-import { createReportStore } from "../ui/src/features/report/store";
 import { createBridge } from "../ui/src/host/bridge";
 import { detectTransport } from "../ui/src/host/transport";
-import type { ResearchSession } from "../ui/src/model/records";
-import { ReportPane } from "../ui/src/views/report/ReportPane";
+import { ReportView } from "../ui/src/views/report/ReportView";
 
 const bridge = createBridge(detectTransport(window));
-let modelCalls = 0;
-const counted: typeof bridge = {
-  ...bridge,
-  call: (name, args) => {
-    if (name === "report_model") modelCalls += 1;
-    return bridge.call(name, args);
-  },
-};
-const session = signal<ResearchSession | null>(null);
-const store = createReportStore(counted, session);
 
 const host = document.createElement("main");
 host.className = "paper";
 document.getElementById("root")?.setAttribute("hidden", "");
 document.body.append(host);
-render(<ReportPane store={store} dim={false} />, host);
 
-const nextPaint = () => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+// Resolves at the frame after the next one: what changed before is painted.
+const nextPaint = () => new Promise<void>((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve())));
 
-async function reportShown(): Promise<void> {
-  while (store.state.peek().status !== "ready" || !host.querySelector("article")) {
-    if (store.state.peek().status === "failed") throw new Error("the report model failed");
-    await new Promise((resolve) => setTimeout(resolve, 0));
-  }
-}
-
-// One session shown: the time to its model, from there to the report
-// painted, and the model calls made for it (ten redraws of the pane included).
-async function show(next: ResearchSession) {
-  session.value = null;
+// One run opened: the call's time (of which the server's, up to its answer's
+// first byte), the drawing and painting, and the answer's size.
+async function show(id: string) {
+  render(null, host);
   await nextPaint();
-  const callsBefore = modelCalls;
+  performance.clearResourceTimings();
   const start = performance.now();
-  session.value = next;
-  await reportShown();
-  const modelIn = performance.now();
+  const run = await bridge.call("open_run", { id });
+  const answered = performance.now();
+  render(<ReportView model={run.report} dim={false} />, host);
+  if (!host.querySelector('[data-testid="report"]')) throw new Error("the report was not drawn");
   await nextPaint();
   const painted = performance.now();
-  // What the model call spends just writing the session as JSON.
-  const encodeStart = performance.now();
-  JSON.stringify({ session: next });
-  const encodeMs = performance.now() - encodeStart;
-  for (let i = 0; i < 10; i += 1) render(<ReportPane store={store} dim={false} />, host);
-  return { modelMs: modelIn - start, drawMs: painted - modelIn, encodeMs, paintedMs: painted - start, calls: modelCalls - callsBefore };
+  const timing = performance
+    .getEntriesByType("resource")
+    .filter((entry) => entry.name.endsWith("/api/cmd/open_run"))
+    .at(-1) as PerformanceResourceTiming;
+  return {
+    paintedMs: painted - start,
+    callMs: answered - start,
+    serverMs: timing.responseStart - timing.requestStart,
+    drawMs: painted - answered,
+    bytes: timing.decodedBodySize,
+  };
 }
 
 (window as unknown as { reportBench: typeof show }).reportBench = show;

@@ -41,8 +41,27 @@ tests/scripts/with_mcp_server.sh bash -c '
 # The browser mode's page while 64 clients drip their request heads.
 "$dir/serve_drippers" build/release/zindra 50
 
-# The desktop window against a bare web view: start-up and memory.
-bench/desktop_startup.sh "$dir" 5
+# Full histories: 30 runs of 10 videos with 300, and with 500, comments each.
+archives="$dir/archive-300.json $dir/archive-500.json"
+node bench/archive_gen.mjs "$dir/archive-300.json" 30 300
+node bench/archive_gen.mjs "$dir/archive-500.json" 30 500
+
+# The history's native side: a run recorded into a full history, the
+# drawer's rows, a run opened. Under a throw-away keyring, so that the
+# stored keys each record looks up are real secret-store look-ups.
+# One run of 200 videos × 500 comments is only opened.
+ZINDRA_BIN="$dir/zindra" node bench/large_session.mjs "$dir/large-session.json"
+tests/scripts/with_keyring.sh "$dir/history_bench" $archives "$dir/large-session.json" \
+  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+# Browser mode with those histories: start-up against an empty history (and
+# the first start's import), then a drawer row opened and a run recorded.
+ZINDRA_BIN="$dir/zindra" node bench/archive_startup.mjs 5 $archives
+ZINDRA_BIN="$dir/zindra" node bench/history_page.mjs 5 $archives
+
+# The desktop window against a bare web view: start-up (also with those
+# histories) and memory.
+bench/desktop_startup.sh "$dir" 5 $archives
 
 # Size of the stripped binaries, the interface's files included.
 for program in build/release/zindra build/release/zindra-desktop; do
@@ -51,10 +70,10 @@ for program in build/release/zindra build/release/zindra-desktop; do
 done
 rm -f "$dir/stripped"
 
-# The report from a session's arrival to its paint in headless chromium: the
-# demo session and 200 videos × 500 comments.
-ZINDRA_BIN=build/release/zindra node bench/report_paint.mjs 5
+# A stored run's report from `open_run` to its paint in headless chromium:
+# the demo session and 200 videos × 500 comments.
+ZINDRA_BIN="$dir/zindra" node bench/report_paint.mjs 5
 
 # The comparison from the native answer to its paint: two demo runs, and two
 # runs of 200 videos × 500 comments.
-ZINDRA_BIN=build/release/zindra node bench/compare_paint.mjs 5
+ZINDRA_BIN="$dir/zindra" node bench/compare_paint.mjs 5

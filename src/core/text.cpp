@@ -103,6 +103,9 @@ std::string utf16Prefix(std::string_view text, std::size_t units) {
 }
 
 bool isUnicodeWhiteSpace(char32_t c) {
+  // ASCII's white space is tab to carriage return and the space; answering
+  // it here spares ICU's property lookup for most characters of a comment.
+  if (c < 0x80) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
   return c == 0xFEFF || u_isUWhiteSpace(static_cast<UChar32>(c));
 }
 

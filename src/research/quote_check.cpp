@@ -4,8 +4,12 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
+#include <unicode/utf8.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 #include "core/text.h"
 
@@ -15,15 +19,57 @@ const char* const uncheckedQuoteNote = "样本评论里没找到这句原话";
 
 namespace {
 
-std::string nfc(std::string_view text) {
+bool isAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// Most comments are NFC already: ASCII always is, and ICU's quick check on
+// the UTF-8 itself settles nearly all the rest without a UTF-16 copy. Only
+// text that may change goes through the full normalisation.
+std::string nfc(std::string text) {
+  if (isAscii(text)) return text;
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
-  if (U_FAILURE(status)) return std::string(text);
-  icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  icu::UnicodeString normal = normalizer->normalize(source, status);
-  if (U_FAILURE(status)) return std::string(text);
+  if (U_FAILURE(status)) return text;
+  const icu::StringPiece piece(text.data(), static_cast<int32_t>(text.size()));
+  if (normalizer->isNormalizedUTF8(piece, status) && U_SUCCESS(status)) return text;
+  status = U_ZERO_ERROR;
+  icu::UnicodeString normal = normalizer->normalize(icu::UnicodeString::fromUTF8(piece), status);
+  if (U_FAILURE(status)) return text;
   std::string out;
   normal.toUTF8String(out);
+  return out;
+}
+
+// Runs of white space become one space and none is left at either end;
+// every other character is copied as its own bytes. `text` is valid UTF-8.
+std::string foldWhiteSpace(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  bool inSpace = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    UChar32 c = bytes[i];
+    if (c < 0x80) {
+      ++i;
+    } else {
+      const int32_t window = static_cast<int32_t>(std::min<std::size_t>(text.size() - i, 4));
+      int32_t length = 0;
+      U8_NEXT(bytes + i, length, window, c);
+      i += static_cast<std::size_t>(length);
+    }
+    if (isUnicodeWhiteSpace(static_cast<char32_t>(c))) {
+      inSpace = true;
+      continue;
+    }
+    if (inSpace && !out.empty()) out += ' ';
+    inSpace = false;
+    out.append(text.data() + start, i - start);
+  }
   return out;
 }
 
@@ -34,10 +80,21 @@ struct ComparableComment {
   std::string text;
 };
 
-std::vector<ComparableComment> comparableComments(const CommentsByVideo& all) {
-  std::vector<ComparableComment> out;
+// The session's comments in their order, and where each video's are: a
+// digest's quote is looked up in its own video's comments first, and most
+// are found there, so that search need not pass every other comment.
+struct ComparableComments {
+  std::vector<ComparableComment> all;
+  std::unordered_map<std::string, std::vector<std::size_t>> byVideo;  // positions in `all`
+};
+
+ComparableComments comparableComments(const CommentsByVideo& all) {
+  ComparableComments out;
   for (const auto& [videoId, comments] : all) {
-    for (const CommentRecord& comment : comments) out.push_back({&comment, videoId, comparableText(comment.text)});
+    for (const CommentRecord& comment : comments) {
+      out.byVideo[videoId].push_back(out.all.size());
+      out.all.push_back({&comment, videoId, comparableText(comment.text)});
+    }
   }
   return out;
 }
@@ -78,10 +135,20 @@ class GraphemeMatcher {
   std::unique_ptr<icu::BreakIterator> breaks_;
 };
 
-const ComparableComment* findIn(GraphemeMatcher& matcher, const std::vector<ComparableComment>& comments,
-                                const std::string& quote, const std::string& onlyVideo, bool ownVideo) {
-  for (const ComparableComment& comment : comments) {
-    if (!onlyVideo.empty() && (comment.videoId == onlyVideo) != ownVideo) continue;
+// The first comment holding `quote`: among all comments, among `video`'s
+// own (`ownVideo`), or among every other video's.
+const ComparableComment* findIn(GraphemeMatcher& matcher, const ComparableComments& comments, const std::string& quote,
+                                const std::string& video, bool ownVideo) {
+  if (!video.empty() && ownVideo) {
+    const auto own = comments.byVideo.find(video);
+    if (own == comments.byVideo.end()) return nullptr;
+    for (std::size_t at : own->second) {
+      if (matcher.holds(comments.all[at].text, quote)) return &comments.all[at];
+    }
+    return nullptr;
+  }
+  for (const ComparableComment& comment : comments.all) {
+    if (!video.empty() && comment.videoId == video) continue;
     if (matcher.holds(comment.text, quote)) return &comment;
   }
   return nullptr;
@@ -90,23 +157,7 @@ const ComparableComment* findIn(GraphemeMatcher& matcher, const std::vector<Comp
 }  // namespace
 
 std::string comparableText(std::string_view text) {
-  const std::string normal = nfc(sanitizeUtf8(text));
-  icu::UnicodeString folded;
-  const icu::UnicodeString source = icu::UnicodeString::fromUTF8(normal);
-  bool inSpace = false;
-  for (int32_t i = 0; i < source.length(); i = source.moveIndex32(i, 1)) {
-    const UChar32 c = source.char32At(i);
-    if (isUnicodeWhiteSpace(static_cast<char32_t>(c))) {
-      inSpace = true;
-      continue;
-    }
-    if (inSpace && !folded.isEmpty()) folded.append(static_cast<UChar>(u' '));
-    inSpace = false;
-    folded.append(c);
-  }
-  std::string out;
-  folded.toUTF8String(out);
-  return out;
+  return foldWhiteSpace(nfc(isValidUtf8(text) ? std::string(text) : sanitizeUtf8(text)));
 }
 
 int QuoteCheckResult::found() const {
@@ -141,7 +192,7 @@ std::vector<QuotePlace> quotePlaces(const std::vector<AngleItem>& angles, const 
 }
 
 QuoteCheckResult checkQuotes(const std::vector<QuotePlace>& places, const CommentsByVideo& comments) {
-  const std::vector<ComparableComment> stored = comparableComments(comments);
+  const ComparableComments stored = comparableComments(comments);
   GraphemeMatcher matcher;
   QuoteCheckResult result;
   for (const QuotePlace& place : places) {

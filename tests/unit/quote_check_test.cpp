@@ -98,3 +98,38 @@ TEST(QuoteCheck, PlacesNumberTheReportsListsAndTheResultReadsAsTheCountLine) {
             R"({"text":"Postage RM50 mahal gila","found":false,"where":"obstacles/0","note":"样本评论里没找到这句原话"},)"
             R"({"text":"Postage to Sabah","found":true,"commentId":"c4","videoId":"v2","where":"digests/0/commentThemes/1"}]})");
 }
+
+// The comparable form takes a short way for text that is already NFC (all
+// ASCII, and most comments) and the full normalisation for the rest; both
+// must give what normalising everything would.
+TEST(QuoteCheck, TheComparableFormIsNfcWithWhiteSpaceFoldedAndTrimmed) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string comparable;
+  } cases[] = {
+      {"empty", "", ""},
+      {"only white space", " \t\r\n\u3000\u00a0 ", ""},
+      {"plain ASCII", "Postage to Sabah berapa?", "Postage to Sabah berapa?"},
+      {"ASCII runs and ends", "  ready\t\tstock \r\n ke?  ", "ready stock ke?"},
+      {"vertical tab and form feed are white space, file separators are not", "\x0bx\x0c\x1cy\x1f",
+       "x \x1cy\x1f"},
+      {"NBSP, NEL, line separator, ideographic space, BOM", "a\u00a0\u0085b\u2028\u3000c\ufeffd", "a b c d"},
+      {"zero-width space and joiner are not white space", "a\u200bb\u200dc", "a\u200bb\u200dc"},
+      {"Chinese with an ideographic space", "东马\u3000\u3000运费", "东马 运费"},
+      {"decomposed accent composed", "Cafe\u0301 ready", "Caf\u00e9 ready"},
+      {"marks out of order are reordered and composed", "a\u0302\u0323", "\u1ead"},
+      {"singletons replaced", "\u212b \u2126 \uf900", "\u00c5 \u03a9 \u8c48"},
+      {"Hangul jamo composed", "\u1100\u1161\u11a8", "\uac01"},
+      {"a composition exclusion decomposed", "\u0958", "\u0915\u093c"},
+      {"a mark after leading white space", " \u0301x", "\u0301x"},
+      {"white space between a letter and its mark", "e \u0301", "e \u0301"},
+      {"non-NFC text with white space runs", "  Cafe\u0301\t\tsia ", "Caf\u00e9 sia"},
+      {"emoji sequences untouched", "👨\u200d👩\u200d👧  🇲🇾 👍\U0001F3FD", "👨\u200d👩\u200d👧 🇲🇾 👍\U0001F3FD"},
+      {"broken UTF-8 replaced", "ab\xff  cd\xc3", "ab\ufffd cd\ufffd"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(comparableText(c.text), c.comparable) << c.name;
+    EXPECT_EQ(comparableText(c.comparable), c.comparable) << c.name << " (again)";
+  }
+}
