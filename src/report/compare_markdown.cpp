@@ -84,7 +84,11 @@ std::string obstacles(const ComparisonModel& model) {
       if (themeKey(pair.a->theme) != themeKey(pair.b->theme)) out += "A「" + cell(pair.a->theme) + "」/ B「" + cell(pair.b->theme) + "」，";
       out += "A " + pair.a->spreadText + " · B " + pair.b->spreadText + "，" + pair.words;
       if (pair.pairedBy == "model") out += "（模型配对）";
-      out += "\n" + quoteLine("A", *pair.a) + quoteLine("B", *pair.b);
+      // Appended one by one: GCC 12 at -O2 takes the joined temporaries for an
+      // overlapping copy.
+      out += '\n';
+      out += quoteLine("A", *pair.a);
+      out += quoteLine("B", *pair.b);
     } else {
       const ThemeSide& side = pair.a ? *pair.a : *pair.b;
       out += pair.words + "（" + side.spreadText + "）\n" + quoteLine(pair.a ? "A" : "B", side);
