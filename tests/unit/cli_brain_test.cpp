@@ -178,7 +178,7 @@ TEST_F(HostCliBrainTest, FailuresBecomeBrainErrorsTheUserCanRead) {
   // Reads its prompt first: a tool that exits unread is a write failure, not a blank answer.
   tools_.installTool("claude", "cat >/dev/null; printf '  \\n\\n'");
   EXPECT_EQ(failureOf([&] { ask("claude"); }), "brain_empty 本机 CLI 没有返回内容。");
-  tools_.installTool("claude", "echo 'not logged in' >&2; exit 1");
+  tools_.installTool("claude", "cat >/dev/null; echo 'not logged in' >&2; exit 1");
   std::string failure = failureOf([&] { ask("claude"); });
   EXPECT_TRUE(startsWith(failure, "brain_cli 本机 CLI 调用失败。")) << failure;
   EXPECT_TRUE(contains(failure, "not logged in")) << failure;
