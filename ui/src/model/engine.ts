@@ -54,6 +54,8 @@ export interface ModelGroup {
 export interface ModelCatalog {
   groups: ModelGroup[];
   defaultModel: string;
+  // How many models the groups hold.
+  count: number;
   error?: string;
 }
 
