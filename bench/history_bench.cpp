@@ -23,7 +23,7 @@
 #include "bridge/command_outcome.h"
 #include "bridge/history_commands.h"
 #include "bridge/run_history.h"
-#include "bridge/stored_keys.h"
+#include "assembly/stored_keys.h"
 #include "core/json.h"
 #include "history/history_store.h"
 #include "report/report_model.h"

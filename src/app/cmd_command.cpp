@@ -23,6 +23,7 @@ int runCmdCommand(const CmdCommandOptions& options) {
   // progress events have nowhere to go here and are dropped.
   Dispatcher dispatcher(commandTable(FrontDoor{
       .writesFiles = true,
+      .scripts = true,
       .engineEvents = EventSink([](const std::string&, const Json&) {}),
   }));
   CommandOutcome outcome = dispatcher.callWithArgumentText(options.name, options.argsJson);

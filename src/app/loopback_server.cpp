@@ -15,6 +15,7 @@
 #include "app/launch_token.h"
 #include "app/request_gate.h"
 #include "app/ui_assets.h"
+#include "bridge/command_declarations.h"
 #include "bridge/command_table.h"
 #include "core/json.h"
 
@@ -86,7 +87,8 @@ LoopbackServer::State::State(int requestedPort) {
       .engineEvents = [this](const std::string& name, const Json& payload) { events.publish(name, payload); },
       // The UI's start-up call, which the window shell uses to know the page
       // is up; here it only has to succeed.
-      .own = {{"ui_ready", Command{CommandRun::quick, [](const Json&) { return Json(); }}}},
+      .own = {{commands::uiReady.name,
+               answeringCommandOf(commands::uiReady, [](const NoArguments&, ReplyFn reply) { reply(Json()); })}},
   }));
   route();
 }

@@ -17,18 +17,19 @@ RunCliBrainInput inputOf(const std::string& kind, const CliProfile& profile, std
                           .timeoutMs = timeoutMs};
 }
 
-// The runner's texts that already speak for themselves start with "本机";
-// anything else is put behind a sentence that says where it came from.
-[[noreturn]] void throwCliError(const std::string& text) {
-  std::string message = startsWith(text, "本机") || startsWith(text, "浏览器") ? text : "本机 CLI 调用失败。" + text;
-  throw ZindraError("brain_cli", message, text);
+// A failure of the tool itself is worded whole; one that stopped the run
+// being set up is put behind a sentence that says where it came from.
+[[noreturn]] void throwCliError(const CliRunError& error) {
+  const std::string text = error.what();
+  const bool worded = error.stage() == CliRunError::Stage::tool;
+  throw ZindraError("brain_cli", worded ? text : "本机 CLI 调用失败。" + text, text);
 }
 
 std::string runOnHost(const RunCliBrainInput& input, Signal signal) {
   try {
     return runCliBrainSync(input, signal);
   } catch (const CliRunError& error) {
-    throwCliError(error.what());
+    throwCliError(error);
   }
 }
 

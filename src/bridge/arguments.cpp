@@ -8,9 +8,13 @@ void Arguments::fail(const char* name, const std::string& problem) const {
   throw ArgumentError("命令 " + command_ + " 的参数 `" + prefix_ + name + "` 不对：" + problem + "。");
 }
 
+void Arguments::missing(const char* name, const char* expected) const {
+  fail(name, std::string("缺少这个参数（应是") + expected + "）");
+}
+
 const Json& Arguments::required(const char* name, const char* expected) const {
   auto it = args_.find(name);
-  if (it == args_.end()) fail(name, std::string("缺少这个参数（应是") + expected + "）");
+  if (it == args_.end()) missing(name, expected);
   return *it;
 }
 
@@ -94,9 +98,9 @@ const Json& Arguments::object(const char* name) const {
   return v;
 }
 
-Json Arguments::optionalObject(const char* name) const {
+std::optional<Json> Arguments::presentObject(const char* name) const {
   auto it = args_.find(name);
-  if (it == args_.end() || it->is_null()) return Json::object();
+  if (it == args_.end() || it->is_null()) return std::nullopt;
   if (!it->is_object()) fail(name, "应是对象");
   return *it;
 }

@@ -40,8 +40,10 @@ class Arguments {
   std::vector<Arguments> recordList(const char* name) const;
   // A JSON object passed on whole (a session, a brain's description).
   const Json& object(const char* name) const;
-  // Absent or null gives an empty object.
-  Json optionalObject(const char* name) const;
+  // Absent or null gives none.
+  std::optional<Json> presentObject(const char* name) const;
+  // Fails as a required argument that is missing fails.
+  [[noreturn]] void missing(const char* name, const char* expected) const;
 
  private:
   const Json& required(const char* name, const char* expected) const;

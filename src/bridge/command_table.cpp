@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "bridge/command_declarations.h"
 #include "bridge/compare_commands.h"
 #include "bridge/history_commands.h"
 #include "bridge/host_commands.h"
@@ -14,59 +15,65 @@ namespace {
 
 // An engine or history command fails with the one line the user reads and
 // the failure's code; an argument error keeps its own wording.
-template <typename Commands>
-Command engineCommand(CommandRun run, std::shared_ptr<Commands> commands, Json (Commands::*member)(const Json&)) {
-  return Command{run, [commands = std::move(commands), member](const Json& args) -> Json {
-                   try {
-                     return ((*commands).*member)(args);
-                   } catch (const CommandFailure&) {
-                     throw;
-                   } catch (...) {
-                     std::exception_ptr failure = std::current_exception();
-                     throw CommandFailure(userMessage(failure), errorCodeOf(failure));
-                   }
-                 }};
+template <typename Args>
+std::function<Json(const Args&)> inUsersWords(std::function<Json(const Args&)> handler) {
+  return [handler = std::move(handler)](const Args& args) -> Json {
+    try {
+      return handler(args);
+    } catch (const CommandFailure&) {
+      throw;
+    } catch (...) {
+      std::exception_ptr failure = std::current_exception();
+      throw CommandFailure(userMessage(failure), errorCodeOf(failure));
+    }
+  };
+}
+
+template <typename Args, typename Commands>
+void addEngineCommand(CommandTable& table, const CommandDeclaration<Args>& declaration,
+                      std::shared_ptr<Commands> commands, Json (Commands::*member)(const Args&)) {
+  addCommand(table, declaration, inUsersWords<Args>([commands = std::move(commands), member](const Args& args) {
+               return ((*commands).*member)(args);
+             }));
 }
 
 }  // namespace
 
 CommandTable commandTable(FrontDoor door) {
   CommandTable table = std::move(door.own);
-  table["get_secret"] = {CommandRun::quick, getSecretCommand};
-  table["set_secret"] = {CommandRun::quick, setSecretCommand};
-  // A login shell looks the tools up: a worker, so the quick commands
-  // behind it do not wait.
-  table["detect_clis"] = {CommandRun::worker, detectClisCommand};
-  table["run_cli_brain"] = {CommandRun::worker, runCliBrainCommand};
-  table["http_fetch"] = {CommandRun::worker, httpFetchCommand};
-  if (door.writesFiles) table["write_file"] = {CommandRun::quick, writeFileCommand};
+  addCommand(table, commands::getSecret, getSecretCommand);
+  addCommand(table, commands::setSecret, setSecretCommand);
+  addCommand(table, commands::detectClis, detectClisCommand);
+  addCommand(table, commands::probeCli, inUsersWords<ProbeCliArgs>(probeCliCommand));
+  if (door.scripts) {
+    addCommand(table, commands::runCliBrain, runCliBrainCommand);
+    addCommand(table, commands::httpFetch, httpFetchCommand);
+  }
+  if (door.writesFiles) addCommand(table, commands::writeFile, writeFileCommand);
 
-  // The history serialises its own changes, so its commands run on workers
-  // and never queue behind a slow quick one at start-up.
   auto runs = std::make_shared<RunHistory>(std::make_shared<HistoryStore>(dataRoot()));
   auto history = std::make_shared<HistoryCommands>(runs);
-  table["list_runs"] = engineCommand(CommandRun::worker, history, &HistoryCommands::listRuns);
-  table["open_run"] = engineCommand(CommandRun::worker, history, &HistoryCommands::openRun);
-  table["delete_run"] = engineCommand(CommandRun::worker, history, &HistoryCommands::deleteRun);
-  table["export_brief"] = engineCommand(CommandRun::worker, history, &HistoryCommands::exportBrief);
-  table["history_version"] = engineCommand(CommandRun::worker, history, &HistoryCommands::historyVersion);
-  table["load_archive"] = engineCommand(CommandRun::worker, history, &HistoryCommands::loadArchive);
-  table["save_archive"] = engineCommand(CommandRun::worker, history, &HistoryCommands::saveArchive);
+  addEngineCommand(table, commands::listRuns, history, &HistoryCommands::listRuns);
+  addEngineCommand(table, commands::openRun, history, &HistoryCommands::openRun);
+  addEngineCommand(table, commands::deleteRun, history, &HistoryCommands::deleteRun);
+  addEngineCommand(table, commands::exportBrief, history, &HistoryCommands::exportBrief);
+  addEngineCommand(table, commands::historyVersion, history, &HistoryCommands::historyVersion);
+  addEngineCommand(table, commands::loadArchive, history, &HistoryCommands::loadArchive);
+  addEngineCommand(table, commands::saveArchive, history, &HistoryCommands::saveArchive);
   auto comparisons = std::make_shared<CompareCommands>(runs);
-  table["compare_runs"] = engineCommand(CommandRun::worker, comparisons, &CompareCommands::compareRuns);
-  table["estimate_theme_pairing"] =
-      engineCommand(CommandRun::worker, comparisons, &CompareCommands::estimateThemePairing);
+  addEngineCommand(table, commands::compareRuns, comparisons, &CompareCommands::compareRuns);
+  addEngineCommand(table, commands::estimateThemePairing, comparisons, &CompareCommands::estimateThemePairing);
   if (!door.engineEvents) return table;
 
   auto engine = std::make_shared<EngineCommands>(std::move(*door.engineEvents), runs);
-  table["expand_word_pack"] = engineCommand(CommandRun::worker, engine, &EngineCommands::expandWordPack);
-  table["run_research"] = engineCommand(CommandRun::worker, engine, &EngineCommands::runResearch);
-  table["estimate_run"] = engineCommand(CommandRun::worker, engine, &EngineCommands::estimateRun);
-  table["abort_run"] = engineCommand(CommandRun::quick, engine, &EngineCommands::abortRun);
-  table["ask_follow_up"] = engineCommand(CommandRun::worker, engine, &EngineCommands::askFollowUp);
-  table["probe_source"] = engineCommand(CommandRun::worker, engine, &EngineCommands::probeSource);
-  table["model_catalog"] = engineCommand(CommandRun::worker, engine, &EngineCommands::modelCatalog);
-  table["report_model"] = engineCommand(CommandRun::worker, engine, &EngineCommands::reportModel);
+  addEngineCommand(table, commands::expandWordPack, engine, &EngineCommands::expandWordPack);
+  addEngineCommand(table, commands::runResearch, engine, &EngineCommands::runResearch);
+  addEngineCommand(table, commands::estimateRun, engine, &EngineCommands::estimateRun);
+  addEngineCommand(table, commands::abortRun, engine, &EngineCommands::abortRun);
+  addEngineCommand(table, commands::askFollowUp, engine, &EngineCommands::askFollowUp);
+  addEngineCommand(table, commands::probeSource, engine, &EngineCommands::probeSource);
+  addEngineCommand(table, commands::modelCatalog, engine, &EngineCommands::modelCatalog);
+  addEngineCommand(table, commands::reportModel, engine, &EngineCommands::reportModel);
   return table;
 }
 

@@ -12,6 +12,9 @@ namespace zindra {
 struct FrontDoor {
   // write_file; off where saving a brief is the browser's download.
   bool writesFiles = true;
+  // run_cli_brain and http_fetch, which only scripts have a use for; the page
+  // never gets a raw CLI run or an HTTP relay.
+  bool scripts = false;
   // The engine's commands, with where their events go; none offers the host
   // commands alone.
   std::optional<EventSink> engineEvents = std::nullopt;

@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "assembly/run_pricing.h"
-#include "bridge/arguments.h"
 #include "core/errors.h"
 #include "host/curl_http_client.h"
 
@@ -64,26 +63,19 @@ Json comparisonJson(const ComparisonModel& model) {
   return j;
 }
 
-Json CompareCommands::compareRuns(const Json& json) {
-  Arguments args("compare_runs", json);
-  const std::string a = args.text("a");
-  const std::string b = args.text("b");
-  const bool pairThemes = args.optionalFlag("pairThemes", false);
-  const BrainSetting setting = brainSettingFromJson(args.optionalObject("brain"));
-  ComparisonModel model = comparisonOf(*runs_, a, b);
-  if (pairThemes && themePairingOffered(model)) {
+Json CompareCommands::compareRuns(const CompareRunsArgs& args) {
+  const BrainSetting setting = brainSettingFromJson(args.brain.orEmpty());
+  ComparisonModel model = comparisonOf(*runs_, args.a, args.b);
+  if (args.pairThemes && themePairingOffered(model)) {
     CurlHttpClient http;
     runThemePairing(model, setting, http, themePairingEstimate(model, setting, http));
   }
   return comparisonJson(model);
 }
 
-Json CompareCommands::estimateThemePairing(const Json& json) {
-  Arguments args("estimate_theme_pairing", json);
-  const std::string a = args.text("a");
-  const std::string b = args.text("b");
-  const BrainSetting setting = brainSettingFromJson(args.optionalObject("brain"));
-  const ComparisonModel model = comparisonOf(*runs_, a, b);
+Json CompareCommands::estimateThemePairing(const PairingEstimateArgs& args) {
+  const BrainSetting setting = brainSettingFromJson(args.brain.orEmpty());
+  const ComparisonModel model = comparisonOf(*runs_, args.a, args.b);
   CurlHttpClient http;
   return estimateJson(themePairingEstimate(model, setting, http), themePairingOffered(model));
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "bridge/command_declarations.h"
 #include "assembly/engine_parts.h"
 #include "bridge/run_history.h"
 #include "core/http.h"
@@ -40,10 +41,10 @@ class CompareCommands {
   // 存储 saves it. With pairThemes true,
   // one model call pairs the themes worded differently; its estimate and
   // cost come back in `pairing`.
-  Json compareRuns(const Json& json);
+  Json compareRuns(const CompareRunsArgs& args);
   // {a, b, brain?} -> {offered, tokensLow, tokensHigh, costLowUsd?,
   // costHighUsd?, summary}; no model is asked.
-  Json estimateThemePairing(const Json& json);
+  Json estimateThemePairing(const PairingEstimateArgs& args);
 
  private:
   std::shared_ptr<RunHistory> runs_;

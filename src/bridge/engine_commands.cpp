@@ -3,7 +3,6 @@
 #include "assembly/engine_parts.h"
 #include "assembly/run_pricing.h"
 #include "assembly/stored_keys.h"
-#include "bridge/arguments.h"
 #include "brains/model_catalog.h"
 #include "core/country.h"
 #include "core/errors.h"
@@ -34,23 +33,21 @@ Json builtInPicker(const std::string& currentId, std::exception_ptr failure) {
 
 }  // namespace
 
-Json EngineCommands::expandWordPack(const Json& json) {
-  Arguments args("expand_word_pack", json);
-  Country country = countryOrRefuse(args.text("country"));
-  const std::string keyword = trimWhite(args.text("keyword"));
+Json EngineCommands::expandWordPack(const WordPackArgs& args) {
+  Country country = countryOrRefuse(args.country.value);
+  const std::string keyword = trimWhite(args.keyword);
   checkKeywordLength(keyword);
-  RegisteredRun run(runs_, args.optionalText("runId"));
+  RegisteredRun run(runs_, args.runId);
   CurlHttpClient http;
-  auto brain = makeBrain(brainSettingFromJson(args.optionalObject("brain")), http);
+  auto brain = makeBrain(brainSettingFromJson(args.brain.orEmpty()), http);
   return toJson(zindra::expandWordPack(keyword, country, *brain, run.signal()));
 }
 
-Json EngineCommands::runResearch(const Json& json) {
-  Arguments args("run_research", json);
-  std::string runId = args.text("runId");
-  std::string keyword = trimWhite(args.text("keyword"));
-  Country country = countryOrRefuse(args.text("country"));
-  std::optional<WordPack> wordPack = wordPackArgument(args.optionalObject("wordPack"));
+Json EngineCommands::runResearch(const RunResearchArgs& args) {
+  const std::string& runId = args.runId;
+  std::string keyword = trimWhite(args.keyword);
+  Country country = countryOrRefuse(args.country.value);
+  std::optional<WordPack> wordPack = wordPackArgument(args.wordPack.orEmpty());
   checkKeywordLength(keyword);
   RegisteredRun run(runs_, runId);
   CurlHttpClient http;
@@ -59,14 +56,14 @@ Json EngineCommands::runResearch(const Json& json) {
           .country = country,
           .keyword = keyword,
           .wordPack = std::move(wordPack),
-          .source = sourceSettingFromJson(args.optionalObject("source")),
-          .brain = brainSettingFromJson(args.optionalObject("brain")),
+          .source = sourceSettingFromJson(args.source.orEmpty()),
+          .brain = brainSettingFromJson(args.brain.orEmpty()),
           .signal = run.signal(),
           .onProgress =
               [&](const ProgressEvent& event) {
                 if (events_) events_("progress", Json{{"runId", runId}, {"event", toJson(event)}});
               },
-          .parallel = args.optionalIntegerIn("parallel", 1, maxParallelCalls).value_or(defaultParallelCalls),
+          .parallel = args.parallel.value.value_or(defaultParallelCalls),
           .onEstimate =
               [&](const RunEstimate& estimate, int videos) {
                 if (events_) {
@@ -81,37 +78,35 @@ Json EngineCommands::runResearch(const Json& json) {
   return view;
 }
 
-Json EngineCommands::estimateRun(const Json& json) {
-  Arguments args("estimate_run", json);
-  Country country = countryOrRefuse(args.text("country"));
-  const std::string keyword = trimWhite(args.text("keyword"));
+Json EngineCommands::estimateRun(const EstimateRunArgs& args) {
+  Country country = countryOrRefuse(args.country.value);
+  const std::string keyword = trimWhite(args.keyword);
   checkKeywordLength(keyword);
-  std::optional<WordPack> wordPack = wordPackArgument(args.optionalObject("wordPack"));
+  std::optional<WordPack> wordPack = wordPackArgument(args.wordPack.orEmpty());
   CurlHttpClient http;
   const RunEstimate estimate =
-      estimateFor(brainSettingFromJson(args.optionalObject("brain")), sourceSettingFromJson(args.optionalObject("source")),
-                  keyword, countryCode(country), std::move(wordPack), http);
+      estimateFor(brainSettingFromJson(args.brain.orEmpty()), sourceSettingFromJson(args.source.orEmpty()), keyword,
+                  countryCode(country), std::move(wordPack), http);
   // The line the run controller shows during the countdown, worded once here.
   Json answer = toJson(estimate);
   answer["summary"] = estimateSummary(estimate);
   return answer;
 }
 
-Json EngineCommands::abortRun(const Json& json) {
-  Arguments args("abort_run", json);
-  runs_.abort(args.text("runId"));
+Json EngineCommands::abortRun(const AbortRunArgs& args) {
+  runs_.abort(args.runId);
   return Json();
 }
 
-Json EngineCommands::askFollowUp(const Json& json) {
-  Arguments args("ask_follow_up", json);
-  const std::optional<std::string> id = args.optionalText("id");
-  const std::string question = args.text("question");
-  RegisteredRun run(runs_, args.optionalText("runId"));
-  ResearchSession session = id ? history_->open(*id).session : sessionArgument(args.object("session"));
+Json EngineCommands::askFollowUp(const FollowUpArgs& args) {
+  const std::optional<std::string>& id = args.id;
+  // Without a stored run's id, the session is required.
+  if (!id && !args.session.value) Arguments(commands::askFollowUp.name, Json::object()).missing("session", "对象");
+  RegisteredRun run(runs_, args.runId);
+  ResearchSession session = id ? history_->open(*id).session : sessionArgument(*args.session.value);
   CurlHttpClient http;
-  auto brain = makeBrain(brainSettingFromJson(args.optionalObject("brain")), http);
-  ResearchSession answered = zindra::askFollowUp(session, question, *brain, run.signal());
+  auto brain = makeBrain(brainSettingFromJson(args.brain.orEmpty()), http);
+  ResearchSession answered = zindra::askFollowUp(session, args.question, *brain, run.signal());
   if (!id) return toJson(answered);
   auto [kept, recordError] = history_->record(std::move(answered));
   Json reply{{"answer", kept.session.messages.empty() ? "" : kept.session.messages.back().content},
@@ -120,18 +115,16 @@ Json EngineCommands::askFollowUp(const Json& json) {
   return reply;
 }
 
-Json EngineCommands::probeSource(const Json& json) {
-  Arguments args("probe_source", json);
-  RegisteredRun run(runs_, args.optionalText("runId"));
+Json EngineCommands::probeSource(const ProbeSourceArgs& args) {
+  RegisteredRun run(runs_, args.runId);
   CurlHttpClient http;
-  return toJson(openSourceFor(sourceSettingFromJson(args.object("source")), http, run.signal()).probe);
+  return toJson(openSourceFor(sourceSettingFromJson(args.source.value), http, run.signal()).probe);
 }
 
-Json EngineCommands::modelCatalog(const Json& json) {
-  Arguments args("model_catalog", json);
-  RegisteredRun run(runs_, args.optionalText("runId"));
-  std::string currentId = args.optionalText("currentId").value_or("");
-  std::optional<std::string> typedKey = args.optionalText("apiKey");
+Json EngineCommands::modelCatalog(const ModelCatalogArgs& args) {
+  RegisteredRun run(runs_, args.runId);
+  std::string currentId = args.currentId.value_or("");
+  const std::optional<std::string>& typedKey = args.apiKey;
   try {
     CurlHttpClient http;
     std::vector<ModelEntry> models =
@@ -144,9 +137,8 @@ Json EngineCommands::modelCatalog(const Json& json) {
   }
 }
 
-Json EngineCommands::reportModel(const Json& json) {
-  Arguments args("report_model", json);
-  return toJson(buildReportModel(sessionArgument(args.object("session"))));
+Json EngineCommands::reportModel(const ReportModelArgs& args) {
+  return toJson(buildReportModel(sessionArgument(args.session.value)));
 }
 
 }  // namespace zindra

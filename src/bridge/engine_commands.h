@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "bridge/command_declarations.h"
 #include "bridge/run_history.h"
 #include "bridge/run_registry.h"
 #include "core/json.h"
@@ -23,31 +24,31 @@ class EngineCommands {
       : events_(std::move(events)), history_(std::move(history)) {}
 
   // {keyword, country, brain?, runId?} -> WordPack
-  Json expandWordPack(const Json& json);
+  Json expandWordPack(const WordPackArgs& args);
   // {runId, keyword, country, wordPack?, source?, brain?, parallel?} -> the
   // recorded run's view (see runView), with "progress" events {runId, event}
   // on the way. `parallel`: calls in flight at once, 1 to 8 (default 4). A
   // stopped run is recorded too; one the history could not take carries
   // `recordError`.
-  Json runResearch(const Json& json);
+  Json runResearch(const RunResearchArgs& args);
   // {keyword, country, brain?, source?, wordPack?} -> what such a run would
   // take, for the countdown before it; runs nothing.
-  Json estimateRun(const Json& json);
+  Json estimateRun(const EstimateRunArgs& args);
   // {runId} -> null
-  Json abortRun(const Json& json);
+  Json abortRun(const AbortRunArgs& args);
   // {id, question, brain?, runId?} -> {answer, report}: the stored run asked,
   // the turn appended and the run moved to the top of the history.
   // {session, question, brain?, runId?} -> the session with the turn appended,
   // for scripts; nothing is recorded.
-  Json askFollowUp(const Json& json);
+  Json askFollowUp(const FollowUpArgs& args);
   // {source, runId?} -> ProbeResult; a stop reaches the handshake and the
   // tool listing in flight.
-  Json probeSource(const Json& json);
+  Json probeSource(const ProbeSourceArgs& args);
   // {currentId?, apiKey?, runId?} -> the picker's groups, default and count;
   // on any failure but a stop, the built-in list with the error line.
-  Json modelCatalog(const Json& json);
+  Json modelCatalog(const ModelCatalogArgs& args);
   // {session} -> ReportModel
-  Json reportModel(const Json& json);
+  Json reportModel(const ReportModelArgs& args);
 
  private:
   RunRegistry runs_;

@@ -4,6 +4,7 @@
 // the whole history in the archive's JSON list format for scripts.
 #include <memory>
 
+#include "bridge/command_declarations.h"
 #include "bridge/run_history.h"
 #include "core/json.h"
 
@@ -14,19 +15,19 @@ class HistoryCommands {
   explicit HistoryCommands(std::shared_ptr<RunHistory> runs) : runs_(std::move(runs)) {}
 
   // {} -> {runs: [RunRow…] newest first, version, notices: [text…]}
-  Json listRuns(const Json& json);
+  Json listRuns(const NoArguments& args);
   // {id} -> the run's view (see runView)
-  Json openRun(const Json& json);
+  Json openRun(const RunIdArgs& args);
   // {id} -> null
-  Json deleteRun(const Json& json);
+  Json deleteRun(const RunIdArgs& args);
   // {id} -> the brief's Markdown
-  Json exportBrief(const Json& json);
+  Json exportBrief(const RunIdArgs& args);
   // {} -> a number that changes whenever the history does
-  Json historyVersion(const Json& json);
+  Json historyVersion(const NoArguments& args);
   // {} -> the history as the archive's JSON list text
-  Json loadArchive(const Json& json);
+  Json loadArchive(const NoArguments& args);
   // {contents} -> null; replaces the history
-  Json saveArchive(const Json& json);
+  Json saveArchive(const SaveArchiveArgs& args);
 
  private:
   std::shared_ptr<RunHistory> runs_;

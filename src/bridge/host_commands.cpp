@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "bridge/arguments.h"
+#include "assembly/host_cli_brain.h"
 #include "host/cli_lookup.h"
 #include "host/cli_runner.h"
 #include "host/file_store.h"
@@ -11,49 +11,25 @@
 
 namespace zindra {
 
-namespace {
-
-RunCliBrainInput decodeCliInput(const Arguments& input) {
-  RunCliBrainInput decoded;
-  decoded.kind = input.text("kind");
-  decoded.args = input.textList("args");
-  for (const Arguments& file : input.recordList("files")) {
-    decoded.files.push_back(CliFile{file.text("name"), file.text("contents")});
-  }
-  decoded.stdinText = input.optionalText("stdin");
-  decoded.outputFile = input.optionalText("outputFile");
-  decoded.timeoutMs = input.optionalUnsigned("timeoutMs");
-  return decoded;
-}
-
-}  // namespace
-
-Json getSecretCommand(const Json& json) {
-  Arguments args("get_secret", json);
-  auto value = getSecret(args.text("key"));
+Json getSecretCommand(const SecretKeyArgs& args) {
+  auto value = getSecret(args.key);
   return value ? Json(*value) : Json();
 }
 
-Json setSecretCommand(const Json& json) {
-  Arguments args("set_secret", json);
-  std::string key = args.text("key");
-  std::string value = args.text("value");
+Json setSecretCommand(const SetSecretArgs& args) {
   // The command answers null whatever happened to an unreadable fallback
   // file; where it was moved to goes to whoever watches this process.
-  if (std::optional<std::string> notice = setSecret(key, value)) std::cerr << "zindra: " << *notice << "\n";
+  if (std::optional<std::string> notice = setSecret(args.key, args.value)) std::cerr << "zindra: " << *notice << "\n";
   return nullptr;
 }
 
-Json detectClisCommand(const Json& json) {
-  Arguments args("detect_clis", json);
-  return toJson(detectClis());
-}
+Json detectClisCommand(const NoArguments&) { return toJson(detectClis()); }
 
-Json runCliBrainCommand(const Json& json) {
-  Arguments args("run_cli_brain", json);
-  RunCliBrainInput input = decodeCliInput(args.record("input"));
+Json probeCliCommand(const ProbeCliArgs& args) { return probeCliOnHost(args.kind.value); }
+
+Json runCliBrainCommand(const RunCliBrainArgs& args) {
   try {
-    return runCliBrainSync(input);
+    return runCliBrainSync(args.input);
   } catch (const CliRunError&) {
     throw;
   } catch (const std::exception& e) {
@@ -62,20 +38,17 @@ Json runCliBrainCommand(const Json& json) {
   }
 }
 
-Json httpFetchCommand(const Json& json) {
-  Arguments args("http_fetch", json);
+Json httpFetchCommand(const HttpFetchArgs& args) {
   HttpRequest request;
-  request.url = args.text("url");
-  request.method = args.text("method");
-  request.headers = args.pairList("headers");
-  request.body = args.optionalText("body");
+  request.url = args.url;
+  request.method = args.method;
+  request.headers = args.headers;
+  request.body = args.body;
   return toJson(relayFetch(request, nullptr));
 }
 
-Json writeFileCommand(const Json& json) {
-  Arguments args("write_file", json);
-  std::string path = args.text("path");
-  writeFile(path, args.text("contents"));
+Json writeFileCommand(const WriteFileArgs& args) {
+  writeFile(args.path, args.contents);
   return nullptr;
 }
 

@@ -5,9 +5,11 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/json.h"
+#include "core/json_fields.h"
 
 namespace zindra {
 
@@ -21,6 +23,7 @@ struct CliPresence {
 struct CliFile {
   std::string name;
   std::string contents;
+  static constexpr std::tuple fields{Field{"name", &CliFile::name}, Field{"contents", &CliFile::contents}};
 };
 
 // The kinds in their fixed order.

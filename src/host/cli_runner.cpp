@@ -144,7 +144,7 @@ std::string runCliBrainSync(const RunCliBrainInput& input, Signal signal) {
   ignoreBrokenPipe();
   checkAborted(signal);
   checkAborted(&hostShutdown());
-  if (!isCliKind(input.kind)) throw CliRunError("不支持的本机 CLI。");
+  if (!isCliKind(input.kind)) throw CliRunError("不支持的本机 CLI。", CliRunError::Stage::setup);
   std::optional<std::string> bin = resolveBin(input.kind);
   if (!bin) throw CliRunError("本机没有找到 " + cliDisplayName(input.kind) + "，请确认已安装，或改用 OpenRouter。");
 
@@ -152,11 +152,11 @@ std::string runCliBrainSync(const RunCliBrainInput& input, Signal signal) {
   try {
     workDir.emplace();
   } catch (const std::system_error& error) {
-    throw CliRunError("没法创建本机 CLI 工作目录：" + osErrorText(error.code().value()));
+    throw CliRunError("没法创建本机 CLI 工作目录：" + osErrorText(error.code().value()), CliRunError::Stage::setup);
   }
   for (const CliFile& file : input.files) {
     if (int code = writeWholeFile(workDir->path() / safeFileName(file.name), file.contents); code != 0) {
-      throw CliRunError("没法写入本机 CLI 提示：" + osErrorText(code));
+      throw CliRunError("没法写入本机 CLI 提示：" + osErrorText(code), CliRunError::Stage::setup);
     }
   }
 
@@ -176,7 +176,7 @@ std::string runCliBrainSync(const RunCliBrainInput& input, Signal signal) {
   try {
     child.emplace(request);
   } catch (const std::system_error& error) {
-    throw CliRunError("没法启动本机 CLI：" + osErrorText(error.code().value()));
+    throw CliRunError("没法启动本机 CLI：" + osErrorText(error.code().value()), CliRunError::Stage::setup);
   }
   ProcessWatchdog watchdog(*child, input.timeoutMs.value_or(defaultCliTimeoutMs), signal);
 
@@ -199,7 +199,7 @@ std::string runCliBrainSync(const RunCliBrainInput& input, Signal signal) {
     watchdog.finish();
     if (watchdog.cancelled()) throw AbortError();
     if (watchdog.timedOut()) throw CliRunError(timedOutText);
-    throw CliRunError("没法把提示交给本机 CLI：" + osErrorText(streams.inputErrno));
+    throw CliRunError("没法把提示交给本机 CLI：" + osErrorText(streams.inputErrno), CliRunError::Stage::setup);
   }
   int status = 0;
   int waitErrno = streams.outputErrno;

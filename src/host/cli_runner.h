@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/cancel.h"
@@ -21,6 +22,12 @@ struct RunCliBrainInput {
   std::optional<std::string> stdinText;
   std::optional<std::string> outputFile;
   std::optional<std::uint64_t> timeoutMs;
+  static constexpr std::tuple fields{Field{"kind", &RunCliBrainInput::kind},
+                                     Field{"args", &RunCliBrainInput::args},
+                                     Field{"files", &RunCliBrainInput::files},
+                                     Field{"stdin", &RunCliBrainInput::stdinText},
+                                     Field{"outputFile", &RunCliBrainInput::outputFile},
+                                     Field{"timeoutMs", &RunCliBrainInput::timeoutMs}};
 };
 
 inline constexpr std::uint64_t defaultCliTimeoutMs = 480000;
@@ -30,11 +37,18 @@ inline constexpr std::uint64_t defaultCliTimeoutMs = 480000;
 // megabytes at most, and a tool gone wrong must not fill memory.
 inline constexpr std::size_t cliOutputLimit = defaultBodyLimit;
 
-// A failed run; what() is the message for the user, beginning with "本机"
-// for every failure that concerns the tool itself.
+// A failed run; what() is the message for the user. A failure of the tool
+// itself is worded whole; one that stopped the run being set up (a working
+// directory, a prompt file, the tool's start) says only what went wrong, for
+// the caller to say where.
 class CliRunError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  enum class Stage { tool, setup };
+  explicit CliRunError(const std::string& text, Stage stage = Stage::tool) : std::runtime_error(text), stage_(stage) {}
+  Stage stage() const { return stage_; }
+
+ private:
+  Stage stage_;
 };
 
 // Blocks for the whole run. Answers the tool's answer; throws CliRunError, or

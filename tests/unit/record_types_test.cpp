@@ -5,13 +5,8 @@
 // writes that the UI does not declare, or one the UI requires that the
 // native side may leave out, fails the check.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +15,7 @@
 #include "research/number_check.h"
 #include "research/quote_check.h"
 #include "research/run_cost.h"
+#include "support/typescript_check.h"
 
 using namespace zindra;
 namespace fs = std::filesystem;
@@ -192,47 +188,21 @@ std::vector<std::string> pathsWhere(const std::vector<MemberSeen>& seen, bool (*
 
 const fs::path uiDir = ZINDRA_UI_DIR;
 
-std::string typedModule(const fs::path& dir, const std::vector<std::pair<std::string, Json>>& sessions) {
-  const fs::path records = fs::relative(uiDir / "src" / "model" / "records", dir);
-  std::string text = "import type { ResearchSession } from \"" + records.string() + "\";\n";
+std::string typedModule(const zindra::testing::TypeScriptDir& dir,
+                        const std::vector<std::pair<std::string, Json>>& sessions) {
+  std::string text = "import type { ResearchSession } from \"" + dir.importPath("src/model/records") + "\";\n";
   for (const auto& [name, session] : sessions) {
     text += "export const " + name + ": ResearchSession = " + prettyJson(session) + ";\n";
   }
   return text;
 }
 
-struct Checked {
-  int status = -1;
-  std::string output;
-};
-
-// tsc with the UI's compiler options over every module in `dir`.
-Checked typeCheck(const fs::path& dir) {
-  std::ofstream(dir / "tsconfig.json") << R"({"extends": ")" << (uiDir / "tsconfig.json").string()
-                                       << R"(", "include": ["*.ts"]})";
-  const std::string command = "cd '" + dir.string() + "' && '" + (uiDir / "node_modules" / ".bin" / "tsc").string() +
-                              "' -p tsconfig.json --pretty false 2>&1";
-  Checked checked;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return checked;
-  std::array<char, 4096> buffer{};
-  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) checked.output.append(buffer.data(), n);
-  checked.status = ::pclose(pipe);
-  return checked;
-}
-
 class UiRecordTypes : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zindra-record-types-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   void write(const std::string& name, const std::vector<std::pair<std::string, Json>>& sessions) {
-    std::ofstream(dir_ / name) << typedModule(dir_, sessions);
+    dir_.write(name, typedModule(dir_, sessions));
   }
-  fs::path dir_;
+  zindra::testing::TypeScriptDir dir_{uiDir};
 };
 
 }  // namespace
@@ -276,16 +246,13 @@ TEST_F(UiRecordTypes, TheUiTypesTakeTheNativeSessionsAndNothingElse) {
   write("unknown_member.ts", {{"unknown", unknown}});
   write("missing_member.ts", {{"missing", missing}});
 
-  ASSERT_TRUE(fs::exists(uiDir / "node_modules" / ".bin" / "tsc")) << "the UI's packages are not installed (npm ci)";
-  const Checked checked = typeCheck(dir_);
+  ASSERT_TRUE(dir_.compilerInstalled()) << "the UI's packages are not installed (npm ci)";
+  const zindra::testing::TypeCheck checked = dir_.check();
   EXPECT_NE(checked.status, 0);
-  std::istringstream lines(checked.output);
-  std::string line;
   std::vector<std::string> unexpected;
   bool unknownFound = false;
   bool missingFound = false;
-  while (std::getline(lines, line)) {
-    if (line.find("error TS") == std::string::npos) continue;
+  for (const std::string& line : checked.errors()) {
     if (line.rfind("unknown_member.ts(", 0) == 0 && line.find("\"reason\"") != std::string::npos) {
       unknownFound = true;
     } else if (line.rfind("missing_member.ts(", 0) == 0 && line.find("'matchedKeyword'") != std::string::npos) {

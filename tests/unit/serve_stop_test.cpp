@@ -64,9 +64,9 @@ TEST(ServeStop, EndsTheToolRunsItStartedAndTheirClientsSeeTheConnectionClose) {
   std::thread client([&] {
     httplib::Client http("127.0.0.1", server.port());
     http.set_read_timeout(std::chrono::seconds(30));
-    http.Post("/api/cmd/run_cli_brain",
+    http.Post("/api/cmd/probe_cli",
               {{"Cookie", "zindra_token_" + std::to_string(server.port()) + "=" + server.token()}},
-              R"({"input":{"kind":"claude","args":[],"files":[],"timeoutMs":600000}})", "application/json");
+              R"({"kind":"claude"})", "application/json");
     answered = true;
   });
   for (int i = 0; i < 3000 && !fs::exists(toolPid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));

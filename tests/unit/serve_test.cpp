@@ -166,7 +166,7 @@ TEST_F(Serve, RequestsWithoutTheTokenFromElsewhereOrNotJsonAreRefused) {
   }
 }
 
-TEST_F(Serve, CommandsAnswerInTheEnvelopeAndWriteFileIsNotOffered) {
+TEST_F(Serve, CommandsAnswerInTheEnvelopeAndOnlyThePagesAreOffered) {
   EXPECT_EQ(command("load_archive", "{}"), (Json{{"ok", true}, {"value", "[]"}}));
   struct Case {
     std::string name;
@@ -176,6 +176,9 @@ TEST_F(Serve, CommandsAnswerInTheEnvelopeAndWriteFileIsNotOffered) {
   const std::vector<Case> cases = {
       {"write_file", R"({"path":"/tmp/x.md","contents":"x"})", "没有这个命令：“write_file”。"},
       {"save_markdown", R"({"name":"x.md","contents":"x"})", "没有这个命令：“save_markdown”。"},
+      // The page's CLI check is probe_cli; a raw run and the relay are for scripts.
+      {"run_cli_brain", R"({"input":{"kind":"claude","args":[],"files":[]}})", "没有这个命令：“run_cli_brain”。"},
+      {"http_fetch", R"({"url":"http://127.0.0.1:9/","method":"GET","headers":[]})", "没有这个命令：“http_fetch”。"},
       {"Load_Archive", "{}", "没有这个命令：“Load_Archive”。"},
       {"load_archive", "not json", "命令 load_archive 的参数不是有效的 JSON。"},
       {"load_archive", "[1, 2]", "命令 load_archive 的参数应是一个 JSON 对象。"},

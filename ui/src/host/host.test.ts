@@ -39,13 +39,7 @@ describe("the host over the desktop bridge", () => {
       [() => host.saveMarkdown("a.md", "x"), "save_markdown", { name: "a.md", contents: "x" }, null, null],
       [() => host.openExternal("https://tikhub.io"), "open_external", { url: "https://tikhub.io" }, null, undefined],
       [() => host.uiReady(), "ui_ready", {}, null, undefined],
-      [
-        () => host.probeCli("claude"),
-        "run_cli_brain",
-        { input: { kind: "claude", args: ["--version"], files: [], stdin: null, outputFile: null, timeoutMs: 12000 } },
-        "",
-        "",
-      ],
+      [() => host.probeCli("claude"), "probe_cli", { kind: "claude" }, "", ""],
     ];
     for (const [operation, cmd, args, value, expected] of cases) {
       const result = operation();
@@ -62,17 +56,11 @@ describe("the host over the desktop bridge", () => {
     await expect(result).rejects.toThrow("这场研究没写入本地历史：磁盘满了");
   });
 
-  it("words a CLI probe's failure for the user, keeping texts the runner already worded", async () => {
+  it("passes a CLI probe's failure on as the native side worded it, with its code", async () => {
     const { native, host, last } = desktopHost();
-    const cases: [string, string][] = [
-      ["本机没找到 claude。", "本机没找到 claude。"],
-      ["spawn failed", "本机 CLI 调用失败。spawn failed"],
-    ];
-    for (const [error, shown] of cases) {
-      const probe = host.probeCli("claude");
-      native.reply(last().id, { ok: false, error, code: "brain_cli" });
-      await expect(probe).rejects.toMatchObject({ message: shown, code: "brain_cli" });
-    }
+    const probe = host.probeCli("claude");
+    native.reply(last().id, { ok: false, error: "本机 CLI 调用失败。没法启动本机 CLI：权限不够", code: "brain_cli" });
+    await expect(probe).rejects.toMatchObject({ message: "本机 CLI 调用失败。没法启动本机 CLI：权限不够", code: "brain_cli" });
   });
 
   it("runs research under a fresh run id and hears only that run's progress", async () => {

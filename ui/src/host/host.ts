@@ -3,7 +3,6 @@
 // desktop window and a plain browser (saving, opening links).
 import type { CliKind } from "../model/engine";
 import { type Bridge } from "./bridge";
-import { toCliError } from "./cli-error";
 import { downloadText } from "./download";
 
 export interface Host extends Bridge {
@@ -19,8 +18,6 @@ export interface HostEnvironment {
   document: Document;
   open(url: string, target: string, features: string): unknown;
 }
-
-export const cliProbeTimeoutMs = 12000;
 
 function isWebAddress(url: string): boolean {
   try {
@@ -49,15 +46,7 @@ export function createHost(bridge: Bridge, env: HostEnvironment): Host {
         env.open(url, "_blank", "noopener,noreferrer");
       }
     },
-    probeCli: async (kind) => {
-      try {
-        return await bridge.call("run_cli_brain", {
-          input: { kind, args: ["--version"], files: [], stdin: null, outputFile: null, timeoutMs: cliProbeTimeoutMs },
-        });
-      } catch (failure) {
-        throw toCliError(failure);
-      }
-    },
+    probeCli: (kind) => bridge.call("probe_cli", { kind }),
     uiReady: async () => {
       await bridge.call("ui_ready", {});
     },

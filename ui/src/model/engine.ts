@@ -28,30 +28,10 @@ export type SourceChoice =
   | { kind: "tikhub"; apiKey?: string }
   | { kind: "custom"; url: string; authorization?: string };
 
-export interface CliFile {
-  name: string;
-  contents: string;
-}
-
-export interface RunCliBrainInput {
-  kind: CliKind;
-  args: string[];
-  files: CliFile[];
-  stdin: string | null;
-  outputFile: string | null;
-  timeoutMs: number;
-}
-
 export interface CliPresence {
   grok: boolean;
   claude: boolean;
   codex: boolean;
-}
-
-export interface HttpFetchOut {
-  status: number;
-  headers: [string, string][];
-  body: string;
 }
 
 export interface ModelEntry {
@@ -74,6 +54,8 @@ export interface ModelGroup {
 export interface ModelCatalog {
   groups: ModelGroup[];
   defaultModel: string;
+  // How many models the groups hold.
+  count: number;
   error?: string;
 }
 
@@ -216,13 +198,4 @@ export interface EstimateNotice {
   runId: string;
   videos: number;
   summary: string;
-}
-
-// The arguments of `estimate_run`: those of `run_research` without `runId`.
-export interface EstimateRunArgs {
-  keyword: string;
-  country: Country;
-  brain: BrainChoice;
-  source: SourceChoice;
-  wordPack?: WordPack;
 }

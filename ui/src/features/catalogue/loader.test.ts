@@ -10,9 +10,11 @@ function entry(id: string): ModelEntry {
 const live: ModelCatalog = {
   groups: [{ label: "OpenAI", models: [entry("openai/gpt-a"), entry("openai/gpt-b")] }],
   defaultModel: "openai/gpt-a",
+  count: 2,
 };
 const builtIn: ModelCatalog = {
   groups: [{ label: "最新", models: [entry("~deepseek/deepseek-v4-flash-latest"), entry("~openai/gpt-mini-latest")] }],
+  count: 2,
   defaultModel: "~deepseek/deepseek-v4-flash-latest",
   error: "OpenRouter Key 无效，拉不到模型。",
 };

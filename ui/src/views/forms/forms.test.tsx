@@ -54,6 +54,7 @@ describe("the OpenRouter key and model form", () => {
     await act(async () => {
       fake.catalogue[0]?.answer.resolve({
         groups: [{ label: "最新", models: [{ id: "~a/b", name: "B", label: "B · $0.04/M", author: "a", alias: true, free: false, promptPerToken: 4e-8, completionPerToken: 1e-7, contextLength: 1000000 }] }],
+        count: 1,
         defaultModel: "~a/b",
         error: "OpenRouter Key 无效，拉不到模型。",
       });
