@@ -32,7 +32,7 @@ class UtcClock {
   zindra::testing::ScopedEnv tz_{"TZ", "UTC"};
 };
 
-struct RunSpec {
+struct RunFixture {
   std::string keyword = "空气炸锅";
   std::string country = "MY";
   std::string dataMode = "live";
@@ -55,30 +55,30 @@ ObstacleItem obstacle(const std::string& theme, double hits, double total, const
   return ObstacleItem{theme, hits, total, 0, quote, "buy", Json::object()};
 }
 
-ResearchSession sessionOf(const RunSpec& spec, const std::string& id) {
+ResearchSession sessionOf(const RunFixture& run, const std::string& id) {
   ResearchSession s;
   s.id = id;
-  s.keyword = spec.keyword;
-  s.country = spec.country;
-  s.dataMode = spec.dataMode;
-  s.sourceId = spec.dataMode == "demo" ? "mock" : "tikhub";
-  s.videos = spec.videos;
+  s.keyword = run.keyword;
+  s.country = run.country;
+  s.dataMode = run.dataMode;
+  s.sourceId = run.dataMode == "demo" ? "mock" : "tikhub";
+  s.videos = run.videos;
   // A figure the model writes is drawn only as far as the sample holds it, so
   // the sample holds as many videos as the obstacles name (silent ones, in no
   // other run).
   double named = 0;
-  for (const ObstacleItem& item : spec.obstacles) named = std::max(named, item.videoTotal);
+  for (const ObstacleItem& item : run.obstacles) named = std::max(named, item.videoTotal);
   while (static_cast<double>(s.videos.size()) < named) {
     s.videos.push_back(video(id + "-silent-" + std::to_string(s.videos.size()), 0, 0));
   }
-  s.brief.incomplete = spec.incomplete;
-  if (spec.incomplete) s.brief.gaps = {"评论只拉到 3/10 条"};
-  s.brief.obstacles = spec.obstacles;
+  s.brief.incomplete = run.incomplete;
+  if (run.incomplete) s.brief.gaps = {"评论只拉到 3/10 条"};
+  s.brief.obstacles = run.obstacles;
   s.brief.verdict = "先拍运费";
   return s;
 }
 
-ComparisonModel compare(const RunSpec& a, const RunSpec& b) {
+ComparisonModel compare(const RunFixture& a, const RunFixture& b) {
   const ResearchSession left = sessionOf(a, "research_a");
   const ResearchSession right = sessionOf(b, "research_b");
   return compareRuns(RunToCompare{left, a.savedAt}, RunToCompare{right, b.savedAt});
@@ -103,8 +103,8 @@ const std::vector<VideoRecord> weekTwoVideos = {video("v1", 138000, 6000), video
 
 struct CompareCase {
   const char* name;
-  RunSpec a;
-  RunSpec b;
+  RunFixture a;
+  RunFixture b;
   std::string kind;
   std::string title;
   bool comparable;
