@@ -4,27 +4,11 @@
 // Usage (from the repository root):
 //   ZINDRA_BIN=build/release/zindra node bench/compare_paint.mjs [runs]
 import { execFileSync } from "node:child_process";
-import { createRequire } from "node:module";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
 import { withServeSession } from "../tests/e2e/support.mjs";
+import { pageBundle } from "./page_bundle.mjs";
 
-const root = join(dirname(fileURLToPath(import.meta.url)), "..");
 const runs = Number(process.argv[2] ?? 7);
-const esbuild = createRequire(join(root, "ui", "package.json"))("esbuild");
-
-const bundle = await esbuild.build({
-  entryPoints: [join(root, "bench", "compare_paint_entry.tsx")],
-  bundle: true,
-  write: false,
-  format: "iife",
-  target: "es2020",
-  jsx: "automatic",
-  jsxImportSource: "preact",
-  nodePaths: [join(root, "ui", "node_modules")],
-  logLevel: "warning",
-});
-const script = bundle.outputFiles[0].text;
+const script = await pageBundle("compare_paint_entry.tsx");
 
 const research = (market) =>
   JSON.parse(

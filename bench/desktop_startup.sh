@@ -121,33 +121,7 @@ end_tree() {
   done
 }
 
-# The clipboard's text; empty when nobody holds it or its holder does not answer.
-clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null || true; }
-
-# Selects all and copies, after emptying the clipboard (xclip stays behind to
-# hold the empty text, so its output must not be the caller's).
-copy_selection() {
-  printf '' | xclip -i -selection clipboard >/dev/null 2>&1
-  xdotool key ctrl+a ctrl+c
-  sleep 0.3
-  clipboard
-}
-
-# Presses the setup welcome's first button, "先看演示", and waits until the
-# welcome has gone: keys pressed while the window switches over would land
-# in the main window.
-leave_welcome() {
-  xdotool key Tab Return
-  waited=0
-  while [ "$waited" -lt 60 ]; do
-    sleep 1
-    case "$(copy_selection)" in
-      *先看一遍*) ;;
-      *) return 0 ;;
-    esac
-    waited=$((waited + 1))
-  done
-}
+. "$root/tests/scripts/window_keys.sh"
 
 # Types WORD into the keyword field of the window now open (a click into the
 # toolbar's middle, where the field is) and copies it back; true once the

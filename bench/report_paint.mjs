@@ -3,29 +3,13 @@
 // videos × 500 comments (bench/large_session.mjs), both put in the history
 // with `save_archive`, then opened in turn. Usage (from the repository root):
 //   ZINDRA_BIN=build/release/zindra node bench/report_paint.mjs [ROUNDS]
-import { createRequire } from "node:module";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
 import { withServeSession } from "../tests/e2e/support.mjs";
+import { pageBundle } from "./page_bundle.mjs";
 import { load, median } from "./history_home.mjs";
 import { demoSession, largeSession } from "./large_session.mjs";
 
-const root = join(dirname(fileURLToPath(import.meta.url)), "..");
 const rounds = Number(process.argv[2] ?? 7);
-const esbuild = createRequire(join(root, "ui", "package.json"))("esbuild");
-
-const bundle = await esbuild.build({
-  entryPoints: [join(root, "bench", "report_paint_entry.tsx")],
-  bundle: true,
-  write: false,
-  format: "iife",
-  target: "es2020",
-  jsx: "automatic",
-  jsxImportSource: "preact",
-  nodePaths: [join(root, "ui", "node_modules")],
-  logLevel: "warning",
-});
-const script = bundle.outputFiles[0].text;
+const script = await pageBundle("report_paint_entry.tsx");
 
 console.log(`load average at the start: ${load()}`);
 await withServeSession(async ({ url, browser }) => {
