@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/json.h"
+#include "support/binary_home.h"
 #include "support/run_binary.h"
 
 using zindra::compactJson;
@@ -23,27 +24,14 @@ namespace {
 
 class CmdCommand : public ::testing::Test {
  protected:
-  void SetUp() override {
-    home_ = fs::temp_directory_path() / ("zindra-cmd-" + std::to_string(getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(home_);
-    fs::create_directories(home_);
-  }
-  void TearDown() override { fs::remove_all(home_); }
-
   BinaryResult cmd(const std::vector<std::string>& args) {
     std::vector<std::string> all{"cmd"};
     all.insert(all.end(), args.begin(), args.end());
-    // A private home, no XDG override, and no reachable credential store, so
-    // the developer's own keyring is never touched.
-    return zindra::testing::runZindra(all, {},
-                                      {"HOME=" + home_.string(), "XDG_DATA_HOME=",
-                                       "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent-zindra-bus", "SHELL=/bin/sh",
-                                       "PATH=/usr/bin:/bin"});
+    return home_.run(all);
   }
-  fs::path dataDir() const { return home_ / ".local" / "share" / "Zindra"; }
+  fs::path dataDir() const { return home_.dataDir(); }
 
-  fs::path home_;
+  zindra::testing::BinaryHome home_;
 };
 
 }  // namespace
@@ -175,7 +163,7 @@ TEST_F(CmdCommand, DetectsNoCliOnABareMachineAndFetchesOverLoopback) {
 }
 
 TEST_F(CmdCommand, KeysAreSetFromStdinAndShownOnlyAsStoredOrNot) {
-  auto env = std::vector<std::string>{"HOME=" + home_.string(), "XDG_DATA_HOME=", "ZINDRA_TIKHUB_KEY=",
+  auto env = std::vector<std::string>{"HOME=" + home_.dir().string(), "XDG_DATA_HOME=", "ZINDRA_TIKHUB_KEY=",
                                       "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent-zindra-bus"};
   auto set = zindra::testing::runZindra({"keys", "set", "tikhub"}, {}, env, "  tk-hidden-42 \n");
   ASSERT_EQ(set.exitCode, 0) << set.err;
@@ -192,7 +180,7 @@ TEST_F(CmdCommand, KeysAreSetFromStdinAndShownOnlyAsStoredOrNot) {
 // A member of the wrong type costs that member alone; a file that does not
 // read as an object at all is named, and moved aside rather than written over.
 TEST_F(CmdCommand, ADamagedSecretsFileLosesNoKeyItStillHolds) {
-  auto env = std::vector<std::string>{"HOME=" + home_.string(), "XDG_DATA_HOME=", "ZINDRA_OPENROUTER_KEY=",
+  auto env = std::vector<std::string>{"HOME=" + home_.dir().string(), "XDG_DATA_HOME=", "ZINDRA_OPENROUTER_KEY=",
                                       "ZINDRA_TIKHUB_KEY=", "ZINDRA_MCP_AUTH=",
                                       "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent-zindra-bus"};
   std::filesystem::create_directories(dataDir());

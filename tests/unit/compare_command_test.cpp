@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "support/binary_home.h"
 #include "support/run_binary.h"
 
 using zindra::compactJson;
@@ -20,20 +21,8 @@ namespace {
 
 class CompareCommand : public ::testing::Test {
  protected:
-  void SetUp() override {
-    home_ = fs::temp_directory_path() / ("zindra-compare-" + std::to_string(getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(home_);
-    fs::create_directories(home_);
-  }
-  void TearDown() override { fs::remove_all(home_); }
-
-  BinaryResult zindra(const std::vector<std::string>& args) {
-    return zindra::testing::runZindra(args, {},
-                                      {"HOME=" + home_.string(), "XDG_DATA_HOME=", "TZ=UTC",
-                                       "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent-zindra-bus", "SHELL=/bin/sh",
-                                       "PATH=/usr/bin:/bin"});
-  }
+  // Dates in the Markdown are local time; the tests read them in UTC.
+  BinaryResult zindra(const std::vector<std::string>& args) { return home_.run(args, {"TZ=UTC"}); }
   BinaryResult cmd(const std::string& name, const Json& args) { return zindra({"cmd", name, compactJson(args)}); }
 
   std::string demoRun(const std::string& country) {
@@ -42,7 +31,7 @@ class CompareCommand : public ::testing::Test {
     return parseJson(run.out)["id"].get<std::string>();
   }
 
-  fs::path home_;
+  zindra::testing::BinaryHome home_;
 };
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
