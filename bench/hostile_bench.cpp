@@ -24,6 +24,7 @@
 
 #include "core/json.h"
 #include "support/hostile_server.h"
+#include "time_report.h"
 #include "support/serve_process.h"
 
 using zindra::Json;
@@ -49,24 +50,9 @@ struct Case {
   std::string toolScript = {};  // for Run::tool
 };
 
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string field(const std::string& report, const std::string& name) {
-  std::smatch match;
-  if (std::regex_search(report, match, std::regex(name + R"(: *([^\n]+))"))) return match[1];
-  return "?";
-}
+using zindra::bench::field;
+using zindra::bench::quoted;
+using zindra::bench::readAll;
 
 // A throw-away home whose .local/bin holds a fake "claude", the way the tests
 // install their tools.

@@ -21,6 +21,7 @@
 #include "core/prompt_markers.h"
 #include "core/text.h"
 #include "support/hostile_server.h"
+#include "time_report.h"
 
 using namespace std::chrono_literals;
 using zindra::Json;
@@ -30,24 +31,9 @@ using zindra::testing::Hostility;
 
 namespace {
 
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string field(const std::string& report, const std::string& name) {
-  std::smatch match;
-  if (std::regex_search(report, match, std::regex(name + R"(: *([^\n]+))"))) return match[1];
-  return "?";
-}
+using zindra::bench::field;
+using zindra::bench::quoted;
+using zindra::bench::readAll;
 
 std::string loadAverage() {
   std::string text = readAll("/proc/loadavg");
