@@ -123,31 +123,10 @@ end_tree() {
 
 . "$root/tests/scripts/window_keys.sh"
 
-# Types WORD into the keyword field of the window now open (a click into the
-# toolbar's middle, where the field is) and copies it back; true once the
-# clipboard holds WORD. While the first-run setup fills the window the copy
-# gives its welcome instead, which is then left through "先看演示". Keys sent
-# before the page is up are lost, hence the tries. ASCII words only: xdotool
-# types other characters by remapping a key on the fly, which a loaded
-# machine can overtake.
+# Types WORD into the window's keyword field (see type_word).
 enter_word() {
   window=$(timeout 120 xdotool search --sync --name '^Zindra$' | head -n 1) || return 1
-  tries=0
-  while [ "$tries" -lt 60 ]; do
-    xdotool windowfocus --sync "$window" 2>/dev/null || true
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    xdotool mousemove --window "$window" $((WIDTH / 2)) 26 click 1
-    xdotool key ctrl+a BackSpace
-    xdotool type --delay 30 "$1"
-    copied=$(copy_selection)
-    [ "$copied" = "$1" ] && return 0
-    case "$copied" in
-      *先看一遍*) leave_welcome ;;
-    esac
-    tries=$((tries + 1))
-    sleep 2
-  done
-  return 1
+  type_word "$window" "$1"
 }
 
 # A home whose window has been through the first-run setup, so that it opens

@@ -97,34 +97,8 @@ fi
 
 # Types WORD into the keyword field (a click into the toolbar's middle, where
 # the field is) and copies it back out; true once the clipboard holds WORD.
-# Keys sent before the page is up are lost, hence the tries. While the
-# first-run setup fills the window the copy gives its welcome text instead,
-# and Tab then Return press its first button, "先看演示", which opens the
-# window in demo mode.
-# The words are ASCII: xdotool types other characters by remapping a key on
-# the fly, which a loaded machine can overtake.
-type_into_field() {
-  tries=0
-  while [ "$tries" -lt 60 ]; do
-    require_running "typing $1"
-    xdotool windowfocus --sync "$window" 2>/dev/null || true
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    xdotool mousemove --window "$window" $((WIDTH / 2)) 26 click 1
-    xdotool key ctrl+a BackSpace
-    xdotool type --delay 30 "$1"
-    copied=$(copy_selection)
-    [ "$copied" = "$1" ] && return 0
-    # With no field to type into, ctrl+a selected the page's own text; only
-    # the setup's welcome gets Tab and Return, so that no stray key starts
-    # a research in the window.
-    case "$copied" in
-      *先看一遍*) leave_welcome ;;
-    esac
-    tries=$((tries + 1))
-    sleep 2
-  done
-  return 1
-}
+# Types into the window's keyword field, giving up once the window has gone.
+type_into_field() { type_word "$window" "$1" require_running; }
 
 # 2. Through the setup into the window, then copy: a word typed into the
 # keyword field, selected and copied, is on the clipboard.

@@ -32,3 +32,33 @@ leave_welcome() {
     waited=$((waited + 1))
   done
 }
+
+# Types WORD into the keyword field of WINDOW until the clipboard holds it
+# back: keys sent before the page is up are lost, hence the tries. While the
+# first-run setup fills the window the copy gives its welcome text instead,
+# which is then left through "先看演示". A third argument names a command run
+# before each try (with what is being done), to give up as soon as the window
+# has gone. The words are ASCII: xdotool types other characters by remapping
+# a key on the fly, which a loaded machine can overtake.
+type_word() {
+  tries=0
+  while [ "$tries" -lt 60 ]; do
+    if [ -n "${3:-}" ]; then "$3" "typing $2"; fi
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    xdotool mousemove --window "$1" $((WIDTH / 2)) 26 click 1
+    xdotool key ctrl+a BackSpace
+    xdotool type --delay 30 "$2"
+    copied=$(copy_selection)
+    [ "$copied" = "$2" ] && return 0
+    # With no field to type into, ctrl+a selected the page's own text; only
+    # the setup's welcome gets Tab and Return, so that no stray key starts
+    # a research in the window.
+    case "$copied" in
+      *先看一遍*) leave_welcome ;;
+    esac
+    tries=$((tries + 1))
+    sleep 2
+  done
+  return 1
+}

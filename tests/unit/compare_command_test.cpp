@@ -15,7 +15,6 @@ using zindra::compactJson;
 using zindra::Json;
 using zindra::parseJson;
 using zindra::testing::BinaryResult;
-namespace fs = std::filesystem;
 
 namespace {
 
