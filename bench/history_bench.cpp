@@ -67,6 +67,13 @@ std::unique_ptr<BenchHistory> importedHistory(const fs::path& archive) {
   history->sample = history->runs->open(rows.front().id).session;
   history->name = sizeName(rows.size(), history->sample);
   history->full = rows.size() == static_cast<std::size_t>(historyLimit);
+  // A first record waits for the file's check, after which opening a run
+  // keeps its view: the newest run is opened as a later start opens it.
+  ResearchSession probe = history->sample;
+  probe.id = "research_bench_probe";
+  if (auto [kept, error] = history->runs->record(std::move(probe)); error) throw std::runtime_error(*error);
+  history->runs->remove("research_bench_probe");
+  history->runs->openView(rows.front().id);
   return history;
 }
 
@@ -98,13 +105,15 @@ void registerFor(BenchHistory& history) {
   const std::string& name = history.name;
   auto* h = &history;
   if (history.full) {
+    // A record writes the session's text on a second thread, which the
+    // CPU time of this one does not count: read the wall time.
     benchmark::RegisterBenchmark(("Record/" + name).c_str(), [h](benchmark::State& state) {
       recordRuns(state, *h, [](const KeptRun& kept) { benchmark::DoNotOptimize(kept); });
-    });
+    })->UseRealTime();
     // What run_research does from the run's end to its answer.
     benchmark::RegisterBenchmark(("RecordAndAnswer/" + name).c_str(), [h](benchmark::State& state) {
-      recordRuns(state, *h, [](const KeptRun& kept) { benchmark::DoNotOptimize(answerText(runView(kept))); });
-    });
+      recordRuns(state, *h, [](const KeptRun& kept) { benchmark::DoNotOptimize(answerText(kept.view)); });
+    })->UseRealTime();
     benchmark::RegisterBenchmark(("ListRuns/" + name).c_str(), [h](benchmark::State& state) {
       for (auto _ : state) benchmark::DoNotOptimize(answerText(h->commands->listRuns(Json::object())));
     });
@@ -113,9 +122,10 @@ void registerFor(BenchHistory& history) {
     const Json args{{"id", newestId(*h)}};
     for (auto _ : state) benchmark::DoNotOptimize(answerText(h->commands->openRun(args)));
   });
-  // open_run in its steps: the stored text read, read back as a session,
-  // the report model built, and the run's view (that model and the run's
-  // marks) written as the answer.
+  // open_run of a run without a current view (imported, or drawn by an
+  // earlier version) in its steps: the stored text read, read back as a
+  // session, the report model built, and the run's view (that model and the
+  // run's marks) written as the answer.
   benchmark::RegisterBenchmark(("OpenRun.Read/" + name).c_str(), [h](benchmark::State& state) {
     const std::string id = newestId(*h);
     for (auto _ : state) benchmark::DoNotOptimize(h->runs->store().find(id));
@@ -130,7 +140,7 @@ void registerFor(BenchHistory& history) {
   });
   benchmark::RegisterBenchmark(("OpenRun.Answer/" + name).c_str(), [h](benchmark::State& state) {
     const KeptRun kept = h->runs->open(newestId(*h));
-    for (auto _ : state) benchmark::DoNotOptimize(answerText(runView(kept)));
+    for (auto _ : state) benchmark::DoNotOptimize(answerText(runView(kept.session, kept.savedAt)));
   });
 }
 

@@ -73,7 +73,7 @@ Json EngineCommands::runResearch(const RunResearchArgs& args) {
       },
       http);
   auto [kept, recordError] = history_->record(std::move(session));
-  Json view = runView(kept);
+  Json view = std::move(kept.view);
   if (recordError) view["recordError"] = *recordError;
   return view;
 }
@@ -110,7 +110,7 @@ Json EngineCommands::askFollowUp(const FollowUpArgs& args) {
   if (!id) return toJson(answered);
   auto [kept, recordError] = history_->record(std::move(answered));
   Json reply{{"answer", kept.session.messages.empty() ? "" : kept.session.messages.back().content},
-             {"report", toJson(buildReportModel(kept.session))}};
+             {"report", kept.view["report"]}};
   if (recordError) reply["recordError"] = *recordError;
   return reply;
 }

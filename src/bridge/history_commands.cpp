@@ -11,7 +11,7 @@ Json HistoryCommands::listRuns(const NoArguments&) {
   return Json{{"runs", std::move(rows)}, {"version", store.version()}, {"notices", store.takeNotices()}};
 }
 
-Json HistoryCommands::openRun(const RunIdArgs& args) { return runView(runs_->open(args.id)); }
+Json HistoryCommands::openRun(const RunIdArgs& args) { return runs_->openView(args.id); }
 
 Json HistoryCommands::deleteRun(const RunIdArgs& args) {
   runs_->remove(args.id);

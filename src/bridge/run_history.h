@@ -1,8 +1,10 @@
 #pragma once
 // The runs as the engine's commands keep and reopen them: a finished run is
-// recorded in the history store with its secrets masked; one that could not
-// be recorded (a read-only folder, a full disk) is still kept for the life
-// of this process, so its report, follow-ups and saving keep working.
+// recorded in the history store with its secrets masked, and with its view,
+// so that reopening it reads the view instead of the whole session; one that
+// could not be recorded (a read-only folder, a full disk) is still kept for
+// the life of this process, so its report, follow-ups and saving keep
+// working.
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,6 +20,10 @@ namespace zindra {
 struct KeptRun {
   ResearchSession session;
   double savedAt = 0;
+  // What the window shows of it: {id, savedAt, keyword, country, wordPack,
+  // demo, report}, the report being the report model. Only a run just
+  // recorded carries it; see RunHistory::openView.
+  Json view;
 };
 
 class RunHistory {
@@ -31,6 +37,9 @@ class RunHistory {
   std::pair<KeptRun, std::optional<std::string>> record(ResearchSession session);
   // Throws ZindraError "run_not_found".
   KeptRun open(const std::string& id);
+  // The run's view; reads the session only when no current view is stored.
+  // Throws ZindraError "run_not_found".
+  Json openView(const std::string& id);
   // False when there was no such run.
   bool remove(const std::string& id);
 
@@ -40,8 +49,7 @@ class RunHistory {
   std::map<std::string, KeptRun> unrecorded_;
 };
 
-// What the window shows of a run: {id, savedAt, keyword, country, wordPack,
-// demo, report}, the report being the report model.
-Json runView(const KeptRun& run);
+// The view of `session` saved at `savedAt`.
+Json runView(const ResearchSession& session, double savedAt);
 
 }  // namespace zindra

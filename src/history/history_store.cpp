@@ -41,6 +41,9 @@ constexpr SqlText migrations[] = {
          session TEXT NOT NULL
        );
        PRAGMA user_version = 1;)",
+    R"(ALTER TABLE runs ADD COLUMN view TEXT;
+       ALTER TABLE runs ADD COLUMN view_format INTEGER NOT NULL DEFAULT 0;
+       PRAGMA user_version = 2;)",
 };
 constexpr std::int64_t schemaVersion = std::size(migrations);
 
@@ -114,15 +117,19 @@ void createPrivateFile(const fs::path& path) {
 
 void configure(SqliteDatabase& db) {
   db.busyTimeout(busyTimeoutMs);
-  if (!db.readOnly()) db.execute("PRAGMA journal_mode = WAL");
+  if (db.readOnly()) return;
+  db.execute("PRAGMA journal_mode = WAL");
+  // In WAL mode this still never leaves a damaged file; a power cut may take
+  // back the last run recorded, but no record waits for the disk.
+  db.execute("PRAGMA synchronous = NORMAL");
 }
 
 
 void insertRun(SqliteDatabase& db, const StoredRun& run, std::int64_t position) {
-  db.prepare(
-        "INSERT INTO runs (id, position, saved_at, keyword, country, demo, incomplete, video_count, session)"
-        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
-      .bind(1, run.row.id)
+  auto insert = db.prepare(
+      "INSERT INTO runs (id, position, saved_at, keyword, country, demo, incomplete, video_count, session, view,"
+      " view_format) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+  insert.bind(1, run.row.id)
       .bind(2, position)
       .bind(3, run.row.savedAt)
       .bind(4, run.row.keyword)
@@ -131,7 +138,14 @@ void insertRun(SqliteDatabase& db, const StoredRun& run, std::int64_t position) 
       .bind(7, std::int64_t{run.row.incomplete})
       .bind(8, static_cast<std::int64_t>(run.row.videoCount))
       .bind(9, run.session)
-      .run();
+      .bind(11, run.view ? run.view->format : 0);
+  if (run.view) insert.bind(10, run.view->json);
+  insert.run();
+}
+
+std::optional<StoredView> viewAt(const SqliteStatement& statement, int column) {
+  if (statement.isNull(column)) return std::nullopt;
+  return StoredView{statement.integer(column + 1), std::string(statement.text(column))};
 }
 
 RunRow rowAt(const SqliteStatement& statement) {
@@ -159,7 +173,7 @@ std::vector<StoredRun> runsOfArchive(const ArchiveReading& reading, std::size_t&
       ++skipped;
       continue;
     }
-    runs.push_back(StoredRun{runRowOf(entry.session, entry.savedAt), compactJson(entry.session)});
+    runs.push_back(StoredRun{runRowOf(entry.session, entry.savedAt), compactJson(entry.session), std::nullopt});
   }
   return runs;
 }
@@ -173,18 +187,19 @@ void writeRuns(SqliteDatabase& db, const std::vector<StoredRun>& runs) {
 
 }  // namespace
 
-RunRow runRowOf(const Json& session, double savedAt) {
-  ResearchSession read = sessionFromJson(session);
+RunRow runRowOf(const ResearchSession& session, double savedAt) {
   return RunRow{
-      .id = read.id,
+      .id = session.id,
       .savedAt = savedAt,
-      .keyword = read.keyword,
-      .country = read.country,
-      .demo = isDemoSession(read),
-      .incomplete = read.brief.incomplete,
-      .videoCount = static_cast<double>(read.videos.size()),
+      .keyword = session.keyword,
+      .country = session.country,
+      .demo = isDemoSession(session),
+      .incomplete = session.brief.incomplete,
+      .videoCount = static_cast<double>(session.videos.size()),
   };
 }
+
+RunRow runRowOf(const Json& session, double savedAt) { return runRowOf(sessionFromJson(session), savedAt); }
 
 HistoryStore::HistoryStore(fs::path directory) : directory_(std::move(directory)) {}
 
@@ -346,6 +361,8 @@ SqliteDatabase& HistoryStore::writable() {
 
 void HistoryStore::noteOwnChange() { ++version_; }
 
+bool HistoryStore::checkPassed() { return !check_ || check_->passed(); }
+
 template <typename Result, typename Read>
 Result HistoryStore::reading(Result empty, Read&& read) {
   SqliteDatabase* db = readable();
@@ -374,11 +391,42 @@ std::optional<StoredRun> HistoryStore::find(const std::string& id) {
   std::lock_guard lock(mutex_);
   return reading(std::optional<StoredRun>{}, [&](SqliteDatabase& db) -> std::optional<StoredRun> {
     auto statement = db.prepare(
-        "SELECT id, saved_at, keyword, country, demo, incomplete, video_count, session FROM runs WHERE id = ?1");
+        "SELECT id, saved_at, keyword, country, demo, incomplete, video_count, session, view, view_format FROM runs"
+        " WHERE id = ?1");
     statement.bind(1, id);
     if (!statement.step()) return std::nullopt;
-    return StoredRun{rowAt(statement), std::string(statement.text(7))};
+    return StoredRun{rowAt(statement), std::string(statement.text(7)), viewAt(statement, 8)};
   });
+}
+
+std::optional<std::pair<RunRow, std::optional<StoredView>>> HistoryStore::findView(const std::string& id) {
+  using Found = std::optional<std::pair<RunRow, std::optional<StoredView>>>;
+  std::lock_guard lock(mutex_);
+  return reading(Found{}, [&](SqliteDatabase& db) -> Found {
+    auto statement = db.prepare(
+        "SELECT id, saved_at, keyword, country, demo, incomplete, video_count, view, view_format FROM runs"
+        " WHERE id = ?1");
+    statement.bind(1, id);
+    if (!statement.step()) return std::nullopt;
+    return std::pair{rowAt(statement), viewAt(statement, 7)};
+  });
+}
+
+void HistoryStore::keepView(const std::string& id, double savedAt, const StoredView& view) {
+  std::lock_guard lock(mutex_);
+  // Never waits for the file's check (that is for runs), and never writes
+  // into a file the check has not passed.
+  if (!db_ || readOnly_ || !checkPassed()) return;
+  try {
+    db_->prepare("UPDATE runs SET view = ?1, view_format = ?2 WHERE id = ?3 AND saved_at = ?4")
+        .bind(1, view.json)
+        .bind(2, view.format)
+        .bind(3, id)
+        .bind(4, savedAt)
+        .run();
+  } catch (const SqliteError&) {
+    // Busy, full or read-only: the view is rebuilt next time.
+  }
 }
 
 void HistoryStore::record(const StoredRun& run) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/json_fields.h"
@@ -52,12 +53,25 @@ struct RunRow {
   };
 };
 
+// What the window draws for a run, kept beside its session so that opening
+// a run reads a few kilobytes instead of the whole session. `format` names
+// the shape it was written in; a view of another format is rebuilt.
+struct StoredView {
+  std::int64_t format = 0;
+  std::string json;
+};
+
 struct StoredRun {
   RunRow row;
   std::string session;  // the session's JSON, byte for byte as recorded
+  std::optional<StoredView> view;  // none for runs imported from an archive
 };
 
-// The row of a session's JSON (its members read leniently) saved at `savedAt`.
+struct ResearchSession;
+
+// The row of a session saved at `savedAt`; the JSON form reads its members
+// leniently.
+RunRow runRowOf(const ResearchSession& session, double savedAt);
 RunRow runRowOf(const Json& session, double savedAt);
 
 class HistoryStore {
@@ -70,6 +84,12 @@ class HistoryStore {
 
   std::vector<RunRow> list();
   std::optional<StoredRun> find(const std::string& id);
+  // The run's row and its stored view, without reading its session.
+  std::optional<std::pair<RunRow, std::optional<StoredView>>> findView(const std::string& id);
+  // Keeps `view` beside the run saved at `savedAt`, when that run is still
+  // there and the history can take it without waiting; a view is only a
+  // shortcut, so a view not kept is no failure.
+  void keepView(const std::string& id, double savedAt, const StoredView& view);
   // Puts the run at the top (replacing a run with its id) and cuts the
   // history to historyLimit, in one transaction. Changes throw ZindraError
   // "history_write" with a Chinese line (a read-only folder, a full disk,
@@ -108,6 +128,8 @@ class HistoryStore {
   void importArchive(SqliteDatabase& db);
   void refuseWhenReadOnly() const;
   void noteOwnChange();
+  // A fresh database needs no check; one found in place has passed it.
+  bool checkPassed();
 
   std::mutex mutex_;
   std::filesystem::path directory_;

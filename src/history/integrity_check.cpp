@@ -1,11 +1,19 @@
 #include "history/integrity_check.h"
 
+#include <chrono>
 #include <memory>
 
 #include "core/text.h"
 #include "history/sqlite_database.h"
 
 namespace zindra {
+
+namespace {
+
+// Past the start of the window, which reads the newest run meanwhile.
+constexpr std::chrono::seconds startDelay{3};
+
+}  // namespace
 
 IntegrityCheck::IntegrityCheck(std::filesystem::path database)
     : thread_([this, database = std::move(database)] { run(database); }) {}
@@ -16,11 +24,24 @@ IntegrityCheck::~IntegrityCheck() {
     stopping_ = true;
     if (connection_) connection_->interrupt();
   }
+  hurried_.notify_all();
   thread_.join();
+}
+
+bool IntegrityCheck::waitForStart() {
+  std::unique_lock lock(mutex_);
+  hurried_.wait_for(lock, startDelay, [this] { return hurry_ || stopping_; });
+  return !stopping_;
 }
 
 void IntegrityCheck::run(const std::filesystem::path& database) {
   std::optional<std::string> damage;
+  if (!waitForStart()) {
+    std::lock_guard lock(mutex_);
+    done_ = true;
+    finished_.notify_all();
+    return;
+  }
   try {
     std::unique_ptr<SqliteDatabase> db;
     try {
@@ -61,8 +82,15 @@ std::optional<std::string> IntegrityCheck::damageFound() {
   return done_ ? damage_ : std::nullopt;
 }
 
+bool IntegrityCheck::passed() {
+  std::lock_guard lock(mutex_);
+  return done_ && !damage_;
+}
+
 std::optional<std::string> IntegrityCheck::awaitDamage() {
   std::unique_lock lock(mutex_);
+  hurry_ = true;
+  hurried_.notify_all();
   finished_.wait(lock, [this] { return done_; });
   return damage_;
 }

@@ -3,6 +3,7 @@
 // the sample's totals, ranked videos, obstacles split from content wishes,
 // up to three angles and the spoken languages. Every piece the brief lacks is
 // derived, so any session the history holds can be shown.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,6 +96,12 @@ struct ReportModel {
 // of 200 videos × 500 comments. A comparison skips it and checks only what
 // it shows.
 enum class QuoteLookup { all, none };
+
+// The shape and derivation of the report model as the history keeps it
+// beside each run. Raise it with any change to what buildReportModel answers
+// for a stored session or to how the model is written: the views kept under
+// another number are then built again from their sessions.
+inline constexpr std::int64_t reportModelFormat = 1;
 
 // Never fails: absent brief members count as empty.
 ReportModel buildReportModel(const ResearchSession& session, QuoteLookup quotes = QuoteLookup::all);

@@ -56,7 +56,7 @@ Json sessionJson(const std::string& id, const std::string& keyword = "空气炸�
 
 StoredRun runOf(const std::string& id, double savedAt, const std::string& keyword = "空气炸锅") {
   const Json session = sessionJson(id, keyword);
-  return StoredRun{runRowOf(session, savedAt), compactJson(session)};
+  return StoredRun{runRowOf(session, savedAt), compactJson(session), std::nullopt};
 }
 
 std::string archiveOf(const std::vector<StoredRun>& runs) {
@@ -152,6 +152,35 @@ TEST(HistoryStore, AnArchiveTextGoesInAndComesBackInTheExchangeFormat) {
     EXPECT_NE(failure.message.find(refusal.why), std::string::npos) << failure;
     EXPECT_EQ(store.archiveText(), archiveOf(kept));
   }
+}
+
+// A history written by the first version of the schema, which kept no
+// views, opens with every run as it was and takes new runs.
+TEST(HistoryStore, AFirstFormatDatabaseIsBroughtUpToDate) {
+  TempHome home;
+  const StoredRun old = runOf("research_old", 1000);
+  fs::create_directories(home.dataDir());
+  {
+    SqliteDatabase db(home.dataDir() / "history.db", SqliteOpen::readWrite);
+    db.execute(R"(CREATE TABLE runs (
+                    id TEXT PRIMARY KEY NOT NULL, position INTEGER NOT NULL UNIQUE, saved_at REAL NOT NULL,
+                    keyword TEXT NOT NULL, country TEXT NOT NULL, demo INTEGER NOT NULL,
+                    incomplete INTEGER NOT NULL, video_count INTEGER NOT NULL, session TEXT NOT NULL);
+                  PRAGMA user_version = 1;)");
+    db.prepare("INSERT INTO runs VALUES ('research_old', 1, 1000, '空气炸锅', 'MY', 1, 1, 2, ?1)")
+        .bind(1, old.session)
+        .run();
+  }
+  HistoryStore store(home.dataDir());
+  EXPECT_EQ(idsOf(store), std::vector<std::string>{"research_old"});
+  std::optional<StoredRun> found = store.find("research_old");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->session, old.session);
+  EXPECT_FALSE(found->view);
+  store.record(StoredRun{runOf("research_new", 2000).row, runOf("research_new", 2000).session, StoredView{7, "{}"}});
+  EXPECT_EQ(idsOf(store), (std::vector<std::string>{"research_new", "research_old"}));
+  EXPECT_EQ(store.findView("research_new")->second->format, 7);
+  EXPECT_EQ(SqliteDatabase(store.databasePath(), SqliteOpen::readOnly).integer("PRAGMA user_version"), 2);
 }
 
 // The first open of a folder that has an archive.json and no database
@@ -265,7 +294,7 @@ TEST(HistoryStore, AKilledChangeLeavesTheOldOrTheNewHistory) {
   auto bigRun = [](const std::string& id, char fill) {
     Json session = sessionJson(id);
     session["padding"] = std::string(6 << 20, fill);
-    return StoredRun{runRowOf(session, 1), compactJson(session)};
+    return StoredRun{runRowOf(session, 1), compactJson(session), std::nullopt};
   };
   const std::string first = archiveOf({bigRun("research_a", 'a'), bigRun("research_b", 'b')});
   const std::string second = archiveOf({bigRun("research_c", 'c'), bigRun("research_d", 'd'), bigRun("research_e", 'e')});
@@ -384,7 +413,7 @@ TEST(HistoryStore, AFullDiskFailsTheRecordAndKeepsTheHistory) {
     store.record(runOf("research_small", 1));
     Json big = sessionJson("research_big");
     big["padding"] = std::string(4 << 20, 'x');
-    auto failure = failureOf([&] { store.record(StoredRun{runRowOf(big, 2), compactJson(big)}); });
+    auto failure = failureOf([&] { store.record(StoredRun{runRowOf(big, 2), compactJson(big), std::nullopt}); });
     const bool refused = failure.code == "history_write" && failure.message.find("磁盘已满") != std::string::npos;
     if (!refused) std::fprintf(stderr, "%s\n", failure.message.c_str());
     HistoryStore again(home.dataDir());

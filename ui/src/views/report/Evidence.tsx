@@ -3,7 +3,10 @@
 // and the comment paging reached, and what the run cost against its estimate.
 import { failedFiguresAt, quoteCheckAt, quoteSource, windowVideos } from "../../features/report/evidence";
 import type { ReportModel } from "../../model/engine";
+import { useRowsDrawn } from "./rows-drawn";
 import { VideoLink, type OpenVideo } from "./VideoLink";
+
+const noRows: never[] = [];
 
 export const uncheckedQuoteNote = "样本评论里没找到这句原话";
 
@@ -87,6 +90,7 @@ export function QuoteCount({ model }: { model: ReportModel }) {
 
 export function CoverageBlock({ model }: { model: ReportModel }) {
   const coverage = model.coverage;
+  const videoRows = useRowsDrawn(coverage?.videos ?? noRows);
   if (!coverage) return null;
   return (
     <section class="report-block coverage" data-testid="coverage">
@@ -128,7 +132,7 @@ export function CoverageBlock({ model }: { model: ReportModel }) {
             </tr>
           </thead>
           <tbody>
-            {coverage.videos.map((row) => (
+            {videoRows.map((row) => (
               <tr class={row.stopReason === "error" || row.stopReason === "stopped" ? "warn" : undefined}>
                 <th scope="row">{row.title}</th>
                 <td>{row.commentCount}</td>

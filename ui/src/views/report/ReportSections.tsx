@@ -4,6 +4,7 @@ import { barPercent, mostObstacleHits, mostPlays, obstacleBarPercent } from "../
 import type { ReportModel, ReportVideo } from "../../model/engine";
 import { anglesHeading } from "../../features/report/evidence";
 import { CheckedQuote, FigureMarks } from "./Evidence";
+import { useRowsDrawn } from "./rows-drawn";
 import { VideoLink, type OpenVideo } from "./VideoLink";
 
 type ModelProps = { model: ReportModel };
@@ -134,13 +135,14 @@ function rankDetails(video: ReportVideo): string {
 }
 
 export function RanksBlock({ model, onOpenVideo }: LinkedProps) {
-  if (model.videos.length === 0) return null;
+  const videos = useRowsDrawn(model.videos);
+  if (videos.length === 0) return null;
   const scale = mostPlays(model);
   return (
     <section class="report-block">
       <h2>样本分层</h2>
       <ol class="ranks">
-        {model.videos.map((video, index) => (
+        {videos.map((video, index) => (
           <li>
             <em class="rank-no">{index + 1}</em>
             <div class="rank-body">

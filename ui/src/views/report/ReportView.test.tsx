@@ -172,6 +172,25 @@ describe("the report", () => {
   });
 });
 
+describe("a large sample", () => {
+  const sample = (prefix: string) =>
+    reportModel({ videos: Array.from({ length: 200 }, (_, i) => video(`${prefix}${i}`, 200000 - i)) });
+  const ranks = (root: HTMLElement) => texts(root, ".ranks .rank-title");
+
+  it("draws its first ranks with the report and the rest after that paint, for each report opened", async () => {
+    const first = sample("a");
+    const root = draw(first);
+    expect(ranks(root)).toEqual(first.videos.slice(0, 20).map((v) => v.title));
+    await vi.waitFor(() => expect(ranks(root)).toHaveLength(200));
+    expect(ranks(root)).toEqual(first.videos.map((v) => v.title));
+
+    const second = sample("b");
+    render(<ReportView model={second} dim={false} />, root);
+    expect(ranks(root)).toEqual(second.videos.slice(0, 20).map((v) => v.title));
+    await vi.waitFor(() => expect(ranks(root)).toEqual(second.videos.map((v) => v.title)));
+  });
+});
+
 describe("sampled video titles", () => {
   const withUrl = (url: string | undefined) => reportModel({ videos: [video("a", 1000, { title: "开箱", url })] });
 
