@@ -93,7 +93,7 @@ export function CoverageBlock({ model }: { model: ReportModel }) {
       <h2>数据覆盖</h2>
       <p class="report-lead">{coverage.summary}</p>
       {coverage.terms.length > 0 && (
-        <table class="coverage-table">
+        <table class="figure-table coverage-table">
           <caption>搜索词</caption>
           <thead>
             <tr>
@@ -116,7 +116,7 @@ export function CoverageBlock({ model }: { model: ReportModel }) {
         </table>
       )}
       {coverage.videos.length > 0 && (
-        <table class="coverage-table">
+        <table class="figure-table coverage-table">
           <caption>评论</caption>
           <thead>
             <tr>
