@@ -5,6 +5,7 @@ import type { WindowServices } from "../window-services";
 import { failureNotice } from "../../failure";
 import { refusal, type Notice } from "../../notice";
 import { createBrainForm, type BrainForm } from "../forms/brain-form";
+import { createConfirm } from "../forms/confirm";
 import { readStoredKeys, saveKeys } from "../forms/secrets";
 import { createSourceFormParts, type SourceFormStore } from "../forms/source-form";
 
@@ -35,6 +36,7 @@ export function createSheetStore(services: WindowServices, onClose: () => void):
   const source = createSourceFormParts(settings, settings.settings.value.handsKind === "custom");
   const { keys } = source;
   let closed = false;
+  const confirm = createConfirm(saving, message, () => closed);
 
   const close = () => {
     if (closed) return;
@@ -84,27 +86,16 @@ export function createSheetStore(services: WindowServices, onClose: () => void):
       if (!closed) message.value = outcome;
     },
     async save() {
-      if (saving.value || !secretsLoaded.value) return;
-      message.value = null;
-      saving.value = true;
-      try {
+      if (!secretsLoaded.value) return;
+      await confirm(async () => {
         const refused = await brain.check();
-        if (refused !== null) {
-          if (!closed) message.value = refused;
-          return;
-        }
+        if (refused !== null) return refused;
         const values = keys.read();
-        if (settings.settings.value.handsKind !== "mock" && !keys.isTested(values)) {
-          message.value = refusal("先点测试连接。通了再保存。");
-          return;
-        }
+        if (settings.settings.value.handsKind !== "mock" && !keys.isTested(values)) return refusal("先点测试连接。通了再保存。");
         await saveKeys(host, { openrouter: openrouterText.value, ...values });
         close();
-      } catch (failure) {
-        if (!closed) message.value = failureNotice(failure);
-      } finally {
-        saving.value = false;
-      }
+        return null;
+      });
     },
     cancel: close,
   };

@@ -9,6 +9,7 @@ import { cliLabels, firstPresentCli, noClis } from "../../model/cli-choice";
 import { failureNotice } from "../../failure";
 import { refusal, type Notice } from "../../notice";
 import { createBrainForm, type BrainForm } from "../forms/brain-form";
+import { createConfirm } from "../forms/confirm";
 import { readStoredKeys, saveKeys } from "../forms/secrets";
 import { createSourceFormParts, type SourceFormStore } from "../forms/source-form";
 
@@ -38,6 +39,7 @@ export function createSetupStore(services: WindowServices, onFinish: () => void)
   const { keys } = source;
   let chosenByHand = false;
   let disposed = false;
+  const confirm = createConfirm(busy, message, () => disposed);
   const brain = createBrainForm(host, settings, () => {
     chosenByHand = true;
     message.value = null;
@@ -87,16 +89,10 @@ export function createSetupStore(services: WindowServices, onFinish: () => void)
       presence.value = null;
       void scanClis();
     },
-    async continueToSource() {
-      if (busy.value) return;
-      busy.value = true;
-      message.value = null;
-      try {
+    continueToSource: () =>
+      confirm(async () => {
         const refused = await brain.check();
-        if (refused !== null) {
-          if (!disposed) message.value = refused;
-          return;
-        }
+        if (refused !== null) return refused;
         const checked = settings.settings.value;
         if (checked.brainKind === "cli") log.add("info", `本机 ${cliLabels[checked.preferredCli ?? "grok"]} 可用`);
         await saveKeys(host, {
@@ -107,54 +103,28 @@ export function createSetupStore(services: WindowServices, onFinish: () => void)
         const chosen = settings.settings.value;
         log.add("info", chosen.brainKind === "cli" ? `已选用本机 ${cliLabels[chosen.preferredCli ?? "grok"]}` : "已保存 OpenRouter Key");
         if (!disposed) step.value = "source";
-      } catch (failure) {
-        if (!disposed) message.value = failureNotice(failure);
-      } finally {
-        busy.value = false;
-      }
-    },
-    async demo() {
-      if (busy.value) return;
-      busy.value = true;
-      message.value = null;
-      try {
+        return null;
+      }),
+    demo: () =>
+      confirm(async () => {
         settings.update({ handsKind: "mock" });
         const outcome = await probe.run("mock");
-        if (disposed) return;
-        if (outcome !== null) {
-          message.value = outcome;
-          return;
-        }
+        if (outcome !== null || disposed) return outcome;
         log.add("info", "已切换演示数据（内置假样本，不是 TikTok）");
         onFinish();
-      } finally {
-        busy.value = false;
-      }
-    },
-    async finish(demo) {
-      if (busy.value) return;
-      busy.value = true;
-      message.value = null;
-      try {
+        return null;
+      }),
+    finish: (demo) =>
+      confirm(async () => {
         const kind: SourceKind = demo ? "mock" : settings.settings.value.handsKind === "custom" ? "custom" : "tikhub";
         settings.update({ handsKind: kind });
         const values = keys.read();
-        if (!demo && kind === "tikhub" && !values.tikhub) {
-          message.value = refusal("没读到 Key。点一下输入框，重新粘贴一次。");
-          return;
-        }
-        if (!demo && !keys.isTested(values)) {
-          message.value = refusal("先点测试连接。通了再完成。");
-          return;
-        }
+        if (!demo && kind === "tikhub" && !values.tikhub) return refusal("没读到 Key。点一下输入框，重新粘贴一次。");
+        if (!demo && !keys.isTested(values)) return refusal("先点测试连接。通了再完成。");
         await saveKeys(host, { openrouter: openrouterText.value, ...values });
         if (!disposed) onFinish();
-      } catch (failure) {
-        if (!disposed) message.value = failureNotice(failure);
-      } finally {
-        busy.value = false;
-      }
-    },
+        return null;
+      }),
     async test() {
       message.value = null;
       const kind: SourceKind = settings.settings.value.handsKind === "custom" ? "custom" : "tikhub";
