@@ -1,4 +1,5 @@
 import { CommandError } from "./host/command-error";
+import { refusal, type Notice } from "./notice";
 
 const stoppedText = "研究已中止。";
 
@@ -17,4 +18,9 @@ export function failureText(failure: unknown): string {
   if (isStop(failure)) return stoppedText;
   if (failure instanceof CommandError) return failure.message;
   return `出了点问题：${failure.message}`;
+}
+
+// The same line as a notice in the error style.
+export function failureNotice(failure: unknown): Notice {
+  return refusal(failureText(failure));
 }

@@ -11,6 +11,7 @@ import { createSettingsStore } from "../features/settings/store";
 import type { UiSettings } from "../features/settings/settings";
 import type { TypedSourceKeys } from "../features/source-probe/probe";
 import type { SourceKind } from "../features/settings/settings";
+import type { Notice } from "../notice";
 import type { WindowServices } from "../features/window-services";
 import { deferred, type Deferred } from "./deferred";
 
@@ -28,7 +29,7 @@ export interface FakeWindow {
   presence: Deferred<CliPresence>;
   probeCli: ReturnType<typeof vi.fn<(kind: CliKind) => Promise<string>>>;
   probeRuns: [SourceKind | undefined, TypedSourceKeys | undefined][];
-  probeAnswer: { next: string | null };
+  probeAnswer: { next: Notice | null };
   probeResult: ReturnType<typeof signal<ProbeResult | null>>;
   catalogue: CatalogueRequest[];
   checkBrainReady: ReturnType<typeof vi.fn>;
@@ -83,7 +84,7 @@ export function createFakeWindow(initial: Partial<UiSettings> = {}, stored: Reco
   const probing = signal(false);
   const probeResult = signal<ProbeResult | null>(null);
   const probeRuns: FakeWindow["probeRuns"] = [];
-  const probeAnswer = { next: null as string | null };
+  const probeAnswer = { next: null as Notice | null };
   const checkBrainReady = vi.fn(async () => {});
   const services: WindowServices = {
     host,

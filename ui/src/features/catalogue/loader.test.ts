@@ -43,7 +43,7 @@ describe("the model catalogue behind the key field", () => {
     vi.advanceTimersByTime(1);
     expect(fake.catalogue.map((request) => request.args.apiKey)).toEqual(["sk-or-1"]);
     expect(loader.loading.value).toBe(true);
-    expect(loader.message.value).toBe("正在拉模型…");
+    expect(loader.message.value).toEqual({ text: "正在拉模型…", tone: "info" });
   });
 
   it("stops a load in flight when the key changes, and drops its late answer", async () => {
@@ -67,9 +67,15 @@ describe("the model catalogue behind the key field", () => {
   });
 
   it.each([
-    ["an unknown model is replaced by the catalogue's choice", "gone/model", live, "openai/gpt-a", "已加载 2 个聊天模型"],
-    ["a listed model stays", "openai/gpt-b", { ...live, defaultModel: "openai/gpt-b" }, "openai/gpt-b", "已加载 2 个聊天模型"],
-    ["a refused key offers the built-in models and picks one when none is set", "", builtIn, "~deepseek/deepseek-v4-flash-latest", "OpenRouter Key 无效，拉不到模型。"],
+    ["an unknown model is replaced by the catalogue's choice", "gone/model", live, "openai/gpt-a", { text: "已加载 2 个聊天模型", tone: "done" }],
+    ["a listed model stays", "openai/gpt-b", { ...live, defaultModel: "openai/gpt-b" }, "openai/gpt-b", { text: "已加载 2 个聊天模型", tone: "done" }],
+    [
+      "a refused key offers the built-in models and picks one when none is set",
+      "",
+      builtIn,
+      "~deepseek/deepseek-v4-flash-latest",
+      { text: "OpenRouter Key 无效，拉不到模型。", tone: "error" },
+    ],
   ])("%s", async (_case, model, answer, chosen, message) => {
     const { fake, loader, setting } = setup(model);
     loader.keyChanged("sk-or-1");
@@ -78,7 +84,7 @@ describe("the model catalogue behind the key field", () => {
     fake.catalogue[0]?.answer.resolve(answer);
     await flush();
     expect(setting.id).toBe(chosen);
-    expect(loader.message.value).toBe(message);
+    expect(loader.message.value).toEqual(message);
     expect(loader.groups.value).toEqual(answer.groups);
   });
 

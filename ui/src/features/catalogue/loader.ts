@@ -6,7 +6,8 @@ import { signal, type ReadonlySignal } from "@preact/signals";
 import type { StartedCommand } from "../../host/bridge";
 import type { Host } from "../../host/host";
 import type { ModelCatalog, ModelEntry, ModelGroup } from "../../model/engine";
-import { failureText } from "../../failure";
+import { failureNotice } from "../../failure";
+import { done, info, refusal, type Notice } from "../../notice";
 
 export const catalogueDelayMs = 400;
 export const loadingText = "正在拉模型…";
@@ -20,7 +21,7 @@ export interface ModelSetting {
 export interface CatalogueLoader {
   readonly groups: ReadonlySignal<ModelGroup[]>;
   readonly loading: ReadonlySignal<boolean>;
-  readonly message: ReadonlySignal<string | null>;
+  readonly message: ReadonlySignal<Notice | null>;
   keyChanged(key: string): void;
   // Stops whatever is pending; the form calls it when it goes away.
   dispose(): void;
@@ -37,7 +38,7 @@ export function createCatalogueLoader(
 ): CatalogueLoader {
   const groups = signal<ModelGroup[]>([]);
   const loading = signal(false);
-  const message = signal<string | null>(null);
+  const message = signal<Notice | null>(null);
   let timer: ReturnType<typeof setTimeout> | undefined;
   let inFlight: StartedCommand<ModelCatalog> | undefined;
   // Bumped by every change: a load whose generation has passed is cancelled.
@@ -56,19 +57,19 @@ export function createCatalogueLoader(
     if (answer.defaultModel && answer.defaultModel !== model.get()) model.set(answer.defaultModel);
     // The native side answers a refused or unreachable catalogue with the
     // built-in models and the reason, and picks a model only when none is set.
-    message.value = answer.error ?? `已加载 ${loadedModels(answer.groups).length} 个聊天模型`;
+    message.value = answer.error !== undefined ? refusal(answer.error) : done(`已加载 ${loadedModels(answer.groups).length} 个聊天模型`);
   };
 
   const load = async (key: string, mine: number) => {
     loading.value = true;
-    message.value = loadingText;
+    message.value = info(loadingText);
     const started = host.startCommand("model_catalog", { apiKey: key, currentId: model.get() });
     inFlight = started;
     try {
       const answer = await started.result;
       if (mine === generation) apply(answer);
     } catch (failure) {
-      if (mine === generation) message.value = failureText(failure);
+      if (mine === generation) message.value = failureNotice(failure);
     } finally {
       if (mine === generation) {
         loading.value = false;

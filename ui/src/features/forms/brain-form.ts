@@ -7,6 +7,7 @@ import type { CliKind, CliPresence } from "../../model/engine";
 import { noClis, resolveBrainChoice } from "../../model/cli-choice";
 import type { BrainKind } from "../settings/settings";
 import type { SettingsStore } from "../settings/store";
+import { refusal, type Notice } from "../../notice";
 
 export interface BrainForm {
   // None while the scan of local CLIs runs.
@@ -18,7 +19,7 @@ export interface BrainForm {
   // The refusal to show, or null when the chosen brain can be used: an
   // OpenRouter key is there, or a present CLI answered its probe and is now
   // the settings' CLI.
-  check(): Promise<string | null>;
+  check(): Promise<Notice | null>;
 }
 
 export function createBrainForm(host: Host, settings: SettingsStore, onChoose: () => void = () => {}): BrainForm {
@@ -40,10 +41,10 @@ export function createBrainForm(host: Host, settings: SettingsStore, onChoose: (
     },
     async check() {
       const current = settings.settings.value;
-      if (current.brainKind === "openrouter") return openrouterText.value.trim() ? null : "先贴 OpenRouter Key。";
+      if (current.brainKind === "openrouter") return openrouterText.value.trim() ? null : refusal("先贴 OpenRouter Key。");
       const choice = resolveBrainChoice(current.brainKind, current.preferredCli, presence.value ?? noClis);
       const cli = choice.kind === "cli" ? choice.cli : null;
-      if (!cli) return "没有可用的本机 CLI，请选 OpenRouter。";
+      if (!cli) return refusal("没有可用的本机 CLI，请选 OpenRouter。");
       await host.probeCli(cli);
       settings.update({ brainKind: "cli", preferredCli: cli });
       return null;

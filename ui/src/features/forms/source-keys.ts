@@ -5,7 +5,8 @@ import { createRef, type RefObject } from "preact";
 import { signal, type ReadonlySignal } from "@preact/signals";
 import type { SourceKind, UiSettings } from "../settings/settings";
 import type { TypedSourceKeys } from "../source-probe/probe";
-import { failureText } from "../../failure";
+import { failureNotice } from "../../failure";
+import { refusal, type Notice } from "../../notice";
 
 export type TestState = "idle" | "ok" | "fail";
 
@@ -39,7 +40,7 @@ export interface SourceKeys {
   markTested(values: SourceKeyValues): void;
   isTested(values: SourceKeyValues): boolean;
   // Null when the source answered; otherwise the line for the user.
-  test(kind: SourceKind, probe: (keys: TypedSourceKeys) => Promise<string | null>): Promise<string | null>;
+  test(kind: SourceKind, probe: (keys: TypedSourceKeys) => Promise<Notice | null>): Promise<Notice | null>;
 }
 
 export function createSourceKeys(settings: ReadonlySignal<UiSettings>): SourceKeys {
@@ -93,22 +94,22 @@ export function createSourceKeys(settings: ReadonlySignal<UiSettings>): SourceKe
       if (values.authorization) authorizationText.value = values.authorization;
       if (kind === "tikhub" && !values.tikhub) {
         testState.value = "fail";
-        return "先贴 TikHub API Key。";
+        return refusal("先贴 TikHub API Key。");
       }
       if (kind === "custom" && !settings.value.customMcpUrl.trim()) {
         testState.value = "fail";
-        return "先填自定义 MCP 地址。";
+        return refusal("先填自定义 MCP 地址。");
       }
-      let refusal: string | null;
+      let answer: Notice | null;
       try {
-        refusal = await probe({ apiKey: values.tikhub, authorization: values.authorization });
+        answer = await probe({ apiKey: values.tikhub, authorization: values.authorization });
       } catch (failure) {
-        refusal = failureText(failure);
+        answer = failureNotice(failure);
       }
-      if (refusal !== null) {
+      if (answer !== null) {
         testState.value = "fail";
         testedFingerprint = "";
-        return refusal;
+        return answer;
       }
       keys.markTested(values);
       return null;

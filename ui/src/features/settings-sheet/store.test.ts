@@ -80,18 +80,18 @@ describe("the settings sheet", () => {
     store.changeSource({ handsKind: "tikhub" });
     expect(store.keys.testState.value).toBe("idle");
     await store.save();
-    expect(store.message.value).toBe("先点测试连接。通了再保存。");
+    expect(store.message.value).toEqual({ text: "先点测试连接。通了再保存。", tone: "error" });
     expect(onClose).not.toHaveBeenCalled();
   });
 
   it("tests the settings' own source with the typed keys", async () => {
     const { fake, store } = await open({ handsKind: "tikhub" });
     typeTikhub(store, "  th-typed\n");
-    fake.probeAnswer.next = "TikHub Key 无效。";
+    fake.probeAnswer.next = { text: "TikHub Key 无效。", tone: "error" };
     await store.test();
     expect(fake.probeRuns).toEqual([[undefined, { apiKey: "th-typed", authorization: "" }]]);
     expect(store.keys.testState.value).toBe("fail");
-    expect(store.message.value).toBe("TikHub Key 无效。");
+    expect(store.message.value).toEqual({ text: "TikHub Key 无效。", tone: "error" });
   });
 
   it.each([
@@ -105,7 +105,7 @@ describe("the settings sheet", () => {
     fake.presence.resolve(presence ?? claudeOnly);
     await flush();
     await store.save();
-    expect(store.message.value).toBe(message);
+    expect(store.message.value).toEqual({ text: message, tone: "error" });
     expect(onClose).not.toHaveBeenCalled();
     expect(fake.writes).toEqual([]);
   });
@@ -115,7 +115,7 @@ describe("the settings sheet", () => {
     fake.probeCli.mockRejectedValueOnce(new Error("boom"));
     await store.save();
     expect(fake.probeCli).toHaveBeenCalledWith("claude");
-    expect(store.message.value).toBe("出了点问题：boom");
+    expect(store.message.value).toEqual({ text: "出了点问题：boom", tone: "error" });
     expect(onClose).not.toHaveBeenCalled();
     await store.save();
     expect(settings()).toMatchObject({ brainKind: "cli", preferredCli: "claude" });

@@ -2,8 +2,10 @@
 // CLI, model and address apply at once; keys are written only by "完成".
 import { signal, type ReadonlySignal } from "@preact/signals";
 import type { WindowServices } from "../window-services";
-import { failureText } from "../../failure";
+import { failureNotice } from "../../failure";
+import { refusal, type Notice } from "../../notice";
 import { createBrainForm, type BrainForm } from "../forms/brain-form";
+import { createConfirm } from "../forms/confirm";
 import { readStoredKeys, saveKeys } from "../forms/secrets";
 import { createSourceFormParts, type SourceFormStore } from "../forms/source-form";
 
@@ -13,7 +15,7 @@ export interface SheetStore extends SourceFormStore {
   readonly tab: ReadonlySignal<SheetTab>;
   readonly brain: BrainForm;
   readonly secretsLoaded: ReadonlySignal<boolean>;
-  readonly message: ReadonlySignal<string | null>;
+  readonly message: ReadonlySignal<Notice | null>;
   // A save in progress (the CLI check may take up to twelve seconds).
   readonly saving: ReadonlySignal<boolean>;
   open(): void;
@@ -23,22 +25,18 @@ export interface SheetStore extends SourceFormStore {
   cancel(): void;
 }
 
-// Quiet for the sheet's own confirmations ("已…"), the error style otherwise.
-export function isQuietMessage(message: string): boolean {
-  return message.startsWith("已");
-}
-
 export function createSheetStore(services: WindowServices, onClose: () => void): SheetStore {
   const { host, settings, probe } = services;
   const tab = signal<SheetTab>("brain");
   const brain = createBrainForm(host, settings);
   const { presence, openrouterText } = brain;
   const secretsLoaded = signal(false);
-  const message = signal<string | null>(null);
+  const message = signal<Notice | null>(null);
   const saving = signal(false);
   const source = createSourceFormParts(settings, settings.settings.value.handsKind === "custom");
   const { keys } = source;
   let closed = false;
+  const confirm = createConfirm(saving, message, () => closed);
 
   const close = () => {
     if (closed) return;
@@ -71,7 +69,7 @@ export function createSheetStore(services: WindowServices, onClose: () => void):
         },
         (failure) => {
           // Left unloaded, so "完成" cannot write empty keys over stored ones.
-          if (!closed) message.value = failureText(failure);
+          if (!closed) message.value = failureNotice(failure);
         },
       );
     },
@@ -84,31 +82,20 @@ export function createSheetStore(services: WindowServices, onClose: () => void):
     },
     async test() {
       message.value = null;
-      const refusal = await keys.test(settings.settings.value.handsKind, (typed) => probe.run(undefined, typed));
-      if (!closed) message.value = refusal;
+      const outcome = await keys.test(settings.settings.value.handsKind, (typed) => probe.run(undefined, typed));
+      if (!closed) message.value = outcome;
     },
     async save() {
-      if (saving.value || !secretsLoaded.value) return;
-      message.value = null;
-      saving.value = true;
-      try {
-        const refusal = await brain.check();
-        if (refusal !== null) {
-          if (!closed) message.value = refusal;
-          return;
-        }
+      if (!secretsLoaded.value) return;
+      await confirm(async () => {
+        const refused = await brain.check();
+        if (refused !== null) return refused;
         const values = keys.read();
-        if (settings.settings.value.handsKind !== "mock" && !keys.isTested(values)) {
-          message.value = "先点测试连接。通了再保存。";
-          return;
-        }
+        if (settings.settings.value.handsKind !== "mock" && !keys.isTested(values)) return refusal("先点测试连接。通了再保存。");
         await saveKeys(host, { openrouter: openrouterText.value, ...values });
         close();
-      } catch (failure) {
-        if (!closed) message.value = failureText(failure);
-      } finally {
-        saving.value = false;
-      }
+        return null;
+      });
     },
     cancel: close,
   };

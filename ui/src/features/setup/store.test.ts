@@ -60,7 +60,7 @@ describe("the brain step", () => {
     fake.probeCli.mockRejectedValueOnce(new Error("x"));
     await store.continueToSource();
     expect(fake.probeCli).toHaveBeenCalledWith("claude");
-    expect(store.error.value).toBe("出了点问题：x");
+    expect(store.message.value).toEqual({ text: "出了点问题：x", tone: "error" });
     expect(store.step.value).toBe("brain");
     expect(store.busy.value).toBe(false);
     expect(fake.writes).toEqual([]);
@@ -95,7 +95,7 @@ describe("the brain step", () => {
     store.brain.chooseBrain(brainKind, cli);
     store.brain.typeOpenrouter(key);
     await store.continueToSource();
-    expect(store.error.value).toBe(error);
+    expect(store.message.value).toEqual({ text: error, tone: "error" });
     expect(store.step.value).toBe("brain");
     expect(fake.writes).toEqual([]);
   });
@@ -125,9 +125,9 @@ describe("the demo shortcut", () => {
 
   it("stays with the probe's message when the demo source fails", async () => {
     const { fake, store, onFinish } = await open();
-    fake.probeAnswer.next = "演示数据打不开";
+    fake.probeAnswer.next = { text: "演示数据打不开", tone: "error" };
     await store.demo();
-    expect(store.error.value).toBe("演示数据打不开");
+    expect(store.message.value).toEqual({ text: "演示数据打不开", tone: "error" });
     expect(onFinish).not.toHaveBeenCalled();
     expect(store.busy.value).toBe(false);
   });
@@ -154,7 +154,7 @@ describe("the data step", () => {
     store.changeSource({ customMcpUrl: "http://127.0.0.1:2/mcp" });
     expect(store.keys.testState.value).toBe("idle");
     await store.finish(false);
-    expect(store.error.value).toBe("先点测试连接。通了再完成。");
+    expect(store.message.value).toEqual({ text: "先点测试连接。通了再完成。", tone: "error" });
     expect(onFinish).not.toHaveBeenCalled();
   });
 
@@ -166,13 +166,13 @@ describe("the data step", () => {
     const { fake, store, onFinish } = await open({}, { tikhub_key: "th-stored" });
     tikhubField(store, text);
     if (refusal) {
-      fake.probeAnswer.next = refusal;
+      fake.probeAnswer.next = { text: refusal, tone: "error" };
       await store.test();
       expect(store.keys.testState.value).toBe("fail");
-      expect(store.error.value).toBe(refusal);
+      expect(store.message.value).toEqual({ text: refusal, tone: "error" });
     }
     await store.finish(false);
-    expect(store.error.value).toBe(error);
+    expect(store.message.value).toEqual({ text: error, tone: "error" });
     expect(onFinish).not.toHaveBeenCalled();
     expect(fake.writes).toEqual([]);
     expect(fake.secrets.get("tikhub_key")).toBe("th-stored");
@@ -182,10 +182,10 @@ describe("the data step", () => {
     const tikhub = await open();
     tikhubField(tikhub.store, "");
     await tikhub.store.test();
-    expect(tikhub.store.error.value).toBe("先贴 TikHub API Key。");
+    expect(tikhub.store.message.value).toEqual({ text: "先贴 TikHub API Key。", tone: "error" });
     const custom = await open({ handsKind: "custom", customMcpUrl: "  " });
     await custom.store.test();
-    expect(custom.store.error.value).toBe("先填自定义 MCP 地址。");
+    expect(custom.store.message.value).toEqual({ text: "先填自定义 MCP 地址。", tone: "error" });
     expect([...tikhub.fake.probeRuns, ...custom.fake.probeRuns]).toEqual([]);
   });
 

@@ -6,8 +6,10 @@ import type { WindowServices } from "../window-services";
 import type { SourceKind } from "../settings/settings";
 import type { CliPresence } from "../../model/engine";
 import { cliLabels, firstPresentCli, noClis } from "../../model/cli-choice";
-import { failureText } from "../../failure";
+import { failureNotice } from "../../failure";
+import { refusal, type Notice } from "../../notice";
 import { createBrainForm, type BrainForm } from "../forms/brain-form";
+import { createConfirm } from "../forms/confirm";
 import { readStoredKeys, saveKeys } from "../forms/secrets";
 import { createSourceFormParts, type SourceFormStore } from "../forms/source-form";
 
@@ -18,7 +20,7 @@ export interface SetupStore extends SourceFormStore {
   readonly brain: BrainForm;
   readonly secretsLoaded: ReadonlySignal<boolean>;
   readonly busy: ReadonlySignal<boolean>;
-  readonly error: ReadonlySignal<string | null>;
+  readonly message: ReadonlySignal<Notice | null>;
   start(): void;
   toBrain(): void;
   continueToSource(): Promise<void>;
@@ -32,14 +34,15 @@ export function createSetupStore(services: WindowServices, onFinish: () => void)
   const step = signal<SetupStep>("welcome");
   const secretsLoaded = signal(false);
   const busy = signal(false);
-  const error = signal<string | null>(null);
+  const message = signal<Notice | null>(null);
   const source = createSourceFormParts(settings, false);
   const { keys } = source;
   let chosenByHand = false;
   let disposed = false;
+  const confirm = createConfirm(busy, message, () => disposed);
   const brain = createBrainForm(host, settings, () => {
     chosenByHand = true;
-    error.value = null;
+    message.value = null;
   });
   const { presence, openrouterText } = brain;
 
@@ -50,7 +53,7 @@ export function createSetupStore(services: WindowServices, onFinish: () => void)
     } catch (failure) {
       // Without the scan the user can still go on with OpenRouter.
       found = noClis;
-      if (!disposed) error.value = failureText(failure);
+      if (!disposed) message.value = failureNotice(failure);
     }
     if (disposed || step.value !== "brain") return;
     presence.value = found;
@@ -65,7 +68,7 @@ export function createSetupStore(services: WindowServices, onFinish: () => void)
     brain,
     secretsLoaded,
     busy,
-    error,
+    message,
     start() {
       readStoredKeys(host).then(
         (stored) => {
@@ -77,7 +80,7 @@ export function createSetupStore(services: WindowServices, onFinish: () => void)
         (failure) => {
           // Left unloaded on purpose: saving now would write empty keys
           // over the stored ones.
-          if (!disposed) error.value = failureText(failure);
+          if (!disposed) message.value = failureNotice(failure);
         },
       );
     },
@@ -86,16 +89,10 @@ export function createSetupStore(services: WindowServices, onFinish: () => void)
       presence.value = null;
       void scanClis();
     },
-    async continueToSource() {
-      if (busy.value) return;
-      busy.value = true;
-      error.value = null;
-      try {
-        const refusal = await brain.check();
-        if (refusal !== null) {
-          if (!disposed) error.value = refusal;
-          return;
-        }
+    continueToSource: () =>
+      confirm(async () => {
+        const refused = await brain.check();
+        if (refused !== null) return refused;
         const checked = settings.settings.value;
         if (checked.brainKind === "cli") log.add("info", `本机 ${cliLabels[checked.preferredCli ?? "grok"]} 可用`);
         await saveKeys(host, {
@@ -106,59 +103,33 @@ export function createSetupStore(services: WindowServices, onFinish: () => void)
         const chosen = settings.settings.value;
         log.add("info", chosen.brainKind === "cli" ? `已选用本机 ${cliLabels[chosen.preferredCli ?? "grok"]}` : "已保存 OpenRouter Key");
         if (!disposed) step.value = "source";
-      } catch (failure) {
-        if (!disposed) error.value = failureText(failure);
-      } finally {
-        busy.value = false;
-      }
-    },
-    async demo() {
-      if (busy.value) return;
-      busy.value = true;
-      error.value = null;
-      try {
+        return null;
+      }),
+    demo: () =>
+      confirm(async () => {
         settings.update({ handsKind: "mock" });
-        const refusal = await probe.run("mock");
-        if (disposed) return;
-        if (refusal !== null) {
-          error.value = refusal;
-          return;
-        }
+        const outcome = await probe.run("mock");
+        if (outcome !== null || disposed) return outcome;
         log.add("info", "已切换演示数据（内置假样本，不是 TikTok）");
         onFinish();
-      } finally {
-        busy.value = false;
-      }
-    },
-    async finish(demo) {
-      if (busy.value) return;
-      busy.value = true;
-      error.value = null;
-      try {
+        return null;
+      }),
+    finish: (demo) =>
+      confirm(async () => {
         const kind: SourceKind = demo ? "mock" : settings.settings.value.handsKind === "custom" ? "custom" : "tikhub";
         settings.update({ handsKind: kind });
         const values = keys.read();
-        if (!demo && kind === "tikhub" && !values.tikhub) {
-          error.value = "没读到 Key。点一下输入框，重新粘贴一次。";
-          return;
-        }
-        if (!demo && !keys.isTested(values)) {
-          error.value = "先点测试连接。通了再完成。";
-          return;
-        }
+        if (!demo && kind === "tikhub" && !values.tikhub) return refusal("没读到 Key。点一下输入框，重新粘贴一次。");
+        if (!demo && !keys.isTested(values)) return refusal("先点测试连接。通了再完成。");
         await saveKeys(host, { openrouter: openrouterText.value, ...values });
         if (!disposed) onFinish();
-      } catch (failure) {
-        if (!disposed) error.value = failureText(failure);
-      } finally {
-        busy.value = false;
-      }
-    },
+        return null;
+      }),
     async test() {
-      error.value = null;
+      message.value = null;
       const kind: SourceKind = settings.settings.value.handsKind === "custom" ? "custom" : "tikhub";
-      const refusal = await keys.test(kind, (typed) => probe.run(kind, typed));
-      if (!disposed) error.value = refusal;
+      const outcome = await keys.test(kind, (typed) => probe.run(kind, typed));
+      if (!disposed) message.value = outcome;
     },
     dispose() {
       disposed = true;

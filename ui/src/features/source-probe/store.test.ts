@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { createLogStore } from "../log/store";
 import { createFakeNative, demoSourceProbe } from "../../testing/fake-native";
-import { deferred } from "../../testing/deferred";
+import { deferred, type Deferred } from "../../testing/deferred";
 import { defaultSettings, type UiSettings } from "../settings/settings";
 import { createSourceProbe } from "./store";
 
@@ -57,7 +57,7 @@ describe("the data-source probe", () => {
   it("answers the failed findings' details when the source is not usable", async () => {
     const { native, probe, lines } = setup();
     native.handle("probe_source", () => tikhubProbe);
-    expect(await probe.run("tikhub")).toBe("没找到评论工具。 没找到详情工具。");
+    expect(await probe.run("tikhub")).toEqual({ text: "没找到评论工具。 没找到详情工具。", tone: "error" });
     expect(probe.result.value?.ok).toBe(false);
     expect(lines().slice(1)).toEqual([
       ["ok", "搜视频：search_video"],
@@ -74,14 +74,17 @@ describe("the data-source probe", () => {
       during = probe.probing.value;
       throw new Error("缺少 TikHub Key");
     });
-    expect(await probe.run("tikhub")).toBe("缺少 TikHub Key");
+    expect(await probe.run("tikhub")).toEqual({ text: "缺少 TikHub Key", tone: "error" });
     expect(during).toBe(true);
     expect(probe.probing.value).toBe(false);
     expect(probe.result.value).toBeNull();
     expect(lines().slice(-1)[0]).toEqual(["error", "缺少 TikHub Key"]);
   });
 
-  it("runs under a run id, and a newer probe stops the one under way and owns the outcome", async () => {
+  it.each([
+    ["its answer", (late: Deferred<unknown>) => late.resolve(tikhubProbe), { text: "已有新的探测。", tone: "info" }],
+    ["its failure", (late: Deferred<unknown>) => late.reject(new Error("研究已中止。")), { text: "研究已中止。", tone: "error" }],
+  ])("runs under a run id, and a newer probe stops the one under way, which tells %s late and changes nothing", async (_case, arrive, told) => {
     const { native, probe, lines } = setup();
     const hanging = deferred<unknown>();
     native.handle("probe_source", () => hanging.promise);
@@ -94,9 +97,8 @@ describe("the data-source probe", () => {
     expect(native.calls("abort_run").map((call) => call.args.runId)).toEqual([firstRun]);
 
     expect(await second).toBeNull();
-    // The stopped probe's failure arrives late and changes nothing.
-    hanging.reject(new Error("研究已中止。"));
-    await first;
+    arrive(hanging);
+    expect(await first).toEqual(told);
     expect(probe.result.value).toEqual(demoSourceProbe);
     expect(probe.probing.value).toBe(false);
     expect(lines().filter(([level]) => level === "error")).toEqual([]);

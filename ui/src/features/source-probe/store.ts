@@ -1,7 +1,8 @@
 // The window's one data-source probe, shared by the setup, the settings
 // sheet and the window's own check of the demo source.
 import { signal } from "@preact/signals";
-import { failureText } from "../../failure";
+import { failureNotice } from "../../failure";
+import { info, refusal } from "../../notice";
 import type { StartedCommand } from "../../host/bridge";
 import type { Host } from "../../host/host";
 import type { ProbeResult, SourceChoice } from "../../model/engine";
@@ -47,7 +48,7 @@ export function createSourceProbe(host: Host, settings: () => UiSettings, log: L
       try {
         log.add("info", `探测数据源：${chosen}`);
         const probe = await started.result;
-        if (superseded()) return "已有新的探测。";
+        if (superseded()) return info("已有新的探测。");
         result.value = probe;
         for (const finding of probe.findings) log.add(finding.ok ? "ok" : "error", finding.detail);
         if (probe.ok) return null;
@@ -56,12 +57,12 @@ export function createSourceProbe(host: Host, settings: () => UiSettings, log: L
           .map((finding) => finding.detail)
           .join(" ");
         // A refusal without a failed finding still must not read as success.
-        return details || probe.blockedReason || "数据源不可用。";
+        return refusal(details || probe.blockedReason || "数据源不可用。");
       } catch (failure) {
-        const message = failureText(failure);
+        const message = failureNotice(failure);
         if (superseded()) return message;
         result.value = null;
-        log.add("error", message);
+        log.add("error", message.text);
         return message;
       } finally {
         if (!superseded()) {

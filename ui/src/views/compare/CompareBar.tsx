@@ -11,32 +11,30 @@ interface Props {
   onCompare(row: RunRow): void;
 }
 
+interface OfferProps {
+  row: RunRow;
+  disabled: boolean;
+  testId: string;
+  label: string;
+  onCompare(row: RunRow): void;
+}
+
+function CompareOffer({ row, disabled, testId, label, onCompare }: OfferProps) {
+  return (
+    <button type="button" class="compare-action" disabled={disabled} data-testid={testId} onClick={() => onCompare(row)}>
+      {label}
+    </button>
+  );
+}
+
 export function CompareBar({ country, targets, disabled, onCompare }: Props) {
   const { previous, otherMarket } = targets;
   if (!previous && !otherMarket) return null;
   return (
     <nav class="compare-bar" aria-label="对比" data-testid="compare-bar">
-      {previous && (
-        <button
-          type="button"
-          class="compare-action"
-          disabled={disabled}
-          data-testid="compare-previous"
-          onClick={() => onCompare(previous)}
-        >
-          和上次比
-        </button>
-      )}
+      {previous && <CompareOffer row={previous} disabled={disabled} testId="compare-previous" label="和上次比" onCompare={onCompare} />}
       {otherMarket && (
-        <button
-          type="button"
-          class="compare-action"
-          disabled={disabled}
-          data-testid="compare-market"
-          onClick={() => onCompare(otherMarket)}
-        >
-          {otherMarketText(country)}
-        </button>
+        <CompareOffer row={otherMarket} disabled={disabled} testId="compare-market" label={otherMarketText(country)} onCompare={onCompare} />
       )}
     </nav>
   );

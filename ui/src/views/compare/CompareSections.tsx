@@ -40,7 +40,7 @@ export function FiguresBlock({ model }: ModelProps) {
   return (
     <section class="report-block">
       <h2>热度</h2>
-      <table class="compare-figures" data-testid="compare-figures">
+      <table class="figure-table compare-figures" data-testid="compare-figures">
         <thead>
           <tr>
             <th scope="col">指标</th>
@@ -185,7 +185,7 @@ export function LanguagesBlock({ model }: ModelProps) {
   return (
     <section class="report-block">
       <h2>口播</h2>
-      <table class="compare-figures compact">
+      <table class="figure-table compare-figures compact">
         <thead>
           <tr>
             <th scope="col">语言</th>

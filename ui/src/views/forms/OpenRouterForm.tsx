@@ -3,6 +3,7 @@ import { useEffect, useId, useMemo, useRef } from "preact/hooks";
 import type { Host } from "../../host/host";
 import type { ModelGroup } from "../../model/engine";
 import { createCatalogueLoader, loadedModels, loadingText } from "../../features/catalogue/loader";
+import { NoticeLine } from "./NoticeLine";
 
 export interface OpenRouterFormProps {
   host: Pick<Host, "startCommand">;
@@ -57,8 +58,6 @@ export function OpenRouterForm({ host, keyText, modelId, onKey, onModel }: OpenR
   useEffect(() => () => loader.dispose(), [loader]);
 
   const keyBlank = keyText.trim() === "";
-  const message = loader.message.value;
-  const quiet = message !== null && (message.startsWith("已加载") || loader.loading.value);
   return (
     <>
       <div class="field">
@@ -86,11 +85,7 @@ export function OpenRouterForm({ host, keyText, modelId, onKey, onModel }: OpenR
           <ModelOptions keyBlank={keyBlank} modelId={modelId} groups={loader.groups.value} loading={loader.loading.value} />
         </select>
       </div>
-      {message !== null && (
-        <p class={quiet ? "status" : "err"} data-testid="catalogue-message">
-          {message}
-        </p>
-      )}
+      <NoticeLine notice={loader.message.value} testId="catalogue-message" />
     </>
   );
 }

@@ -39,10 +39,47 @@ function Connected({ form }: SourceFormProps) {
   ) : null;
 }
 
-function TikhubFields(props: SourceFormProps) {
+interface SecretFieldProps extends SourceFormProps {
+  label: string;
+  field: RefObject<HTMLInputElement>;
+  // The text the field starts with; afterwards the field is the user's.
+  initialText: string;
+  placeholder: string;
+  testId: string;
+  // Lets a password manager tell this key from the others.
+  name?: string;
+  onType(text: string): void;
+  onPaste?(event: ClipboardEvent): void;
+}
+
+// A secret typed into a password field, with the connection test beside it.
+function SecretField({ form, services, label, field, initialText, placeholder, testId, name, onType, onPaste }: SecretFieldProps) {
   const id = useId();
+  useInitialText(field, initialText);
+  return (
+    <div class="field">
+      <label for={id}>{label}</label>
+      <div class="key-row">
+        <input
+          id={id}
+          ref={field}
+          type="password"
+          name={name}
+          autoComplete="new-password"
+          spellcheck={false}
+          placeholder={placeholder}
+          onInput={(event) => onType(event.currentTarget.value)}
+          onPaste={onPaste}
+          data-testid={testId}
+        />
+        <TestButton form={form} services={services} />
+      </div>
+    </div>
+  );
+}
+
+function TikhubFields(props: SourceFormProps) {
   const { keys } = props.form;
-  useInitialText(keys.tikhubField, keys.tikhubText.value);
   const onPaste = (event: ClipboardEvent) => {
     const text = event.clipboardData?.getData("text/plain").trim() ?? "";
     if (!text) return;
@@ -57,24 +94,17 @@ function TikhubFields(props: SourceFormProps) {
   };
   return (
     <>
-      <div class="field">
-        <label for={id}>TikHub API Key</label>
-        <div class="key-row">
-          <input
-            id={id}
-            ref={keys.tikhubField}
-            type="password"
-            name="zindra-tikhub-api-key"
-            autoComplete="new-password"
-            spellcheck={false}
-            placeholder="TikHub token"
-            onInput={(event) => keys.typeTikhub(event.currentTarget.value)}
-            onPaste={onPaste}
-            data-testid="tikhub-key"
-          />
-          <TestButton {...props} />
-        </div>
-      </div>
+      <SecretField
+        {...props}
+        label="TikHub API Key"
+        field={keys.tikhubField}
+        initialText={keys.tikhubText.value}
+        placeholder="TikHub token"
+        testId="tikhub-key"
+        name="zindra-tikhub-api-key"
+        onType={keys.typeTikhub}
+        onPaste={onPaste}
+      />
       <Connected {...props} />
       <p class="field-hint">
         在{" "}
@@ -89,10 +119,8 @@ function TikhubFields(props: SourceFormProps) {
 
 function CustomFields(props: SourceFormProps) {
   const urlId = useId();
-  const authId = useId();
   const { form, services } = props;
   const { keys } = form;
-  useInitialText(keys.authorizationField, keys.authorizationText.value);
   return (
     <>
       <div class="field">
@@ -107,22 +135,15 @@ function CustomFields(props: SourceFormProps) {
           data-testid="mcp-url"
         />
       </div>
-      <div class="field">
-        <label for={authId}>鉴权</label>
-        <div class="key-row">
-          <input
-            id={authId}
-            ref={keys.authorizationField}
-            type="password"
-            autoComplete="new-password"
-            spellcheck={false}
-            placeholder="Bearer …"
-            onInput={(event) => keys.typeAuthorization(event.currentTarget.value)}
-            data-testid="mcp-auth"
-          />
-          <TestButton {...props} />
-        </div>
-      </div>
+      <SecretField
+        {...props}
+        label="鉴权"
+        field={keys.authorizationField}
+        initialText={keys.authorizationText.value}
+        placeholder="Bearer …"
+        testId="mcp-auth"
+        onType={keys.typeAuthorization}
+      />
       <Connected {...props} />
     </>
   );

@@ -3,6 +3,8 @@ import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createSourceFormParts } from "../../features/forms/source-form";
 import { createFakeWindow, flush } from "../../testing/fake-window";
+import type { Notice } from "../../notice";
+import { NoticeLine } from "./NoticeLine";
 import { OpenRouterForm } from "./OpenRouterForm";
 import { SourceForm } from "./SourceForm";
 
@@ -20,6 +22,24 @@ afterEach(() => {
 function optionTexts(select: HTMLSelectElement): string[] {
   return Array.from(select.options).map((option) => option.textContent ?? "");
 }
+
+describe("a store's line for the user", () => {
+  it.each([
+    ["a confirmation, quietly", { text: "已加载 2 个聊天模型", tone: "done" }, ["status", "已加载 2 个聊天模型"]],
+    ["word of what is under way, quietly", { text: "已有新的探测。", tone: "info" }, ["status", "已有新的探测。"]],
+    ["a refusal whose words read like a confirmation, as an error", { text: "已过期的 Key。", tone: "error" }, ["err", "已过期的 Key。"]],
+  ] as [string, Notice, string[]][])("shows %s", (_case, notice, shown) => {
+    act(() => render(<NoticeLine notice={notice} testId="line" alert />, root));
+    const line = root.querySelector("[data-testid=line]");
+    expect([line?.className, line?.textContent]).toEqual(shown);
+    expect(line?.getAttribute("role")).toBe("alert");
+  });
+
+  it("shows nothing without a line", () => {
+    act(() => render(<NoticeLine notice={null} testId="line" />, root));
+    expect(root.innerHTML).toBe("");
+  });
+});
 
 describe("the OpenRouter key and model form", () => {
   function mount(keyText: string, modelId = "") {

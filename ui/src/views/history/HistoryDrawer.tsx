@@ -21,7 +21,7 @@ function title(run: RunRow): string {
 
 export function HistoryDrawer({ runs, activeId, now, onOpen, onDelete, onCompare }: Props) {
   return (
-    <aside class="history-drawer" id="history-drawer" aria-label="研究历史" data-testid="history-drawer" tabIndex={0}>
+    <aside class="drawer history-drawer" id="history-drawer" aria-label="研究历史" data-testid="history-drawer" tabIndex={0}>
       {runs.length === 0 ? (
         <p class="history-empty">还没有留下研究。跑完一场会自动写在这儿，不用点存储。</p>
       ) : (
@@ -41,7 +41,7 @@ export function HistoryDrawer({ runs, activeId, now, onOpen, onDelete, onCompare
                   data-testid="history-item"
                   onClick={() => onOpen(run)}
                 >
-                  <span class="history-title">{title(run)}</span>
+                  <span class="history-title two-lines">{title(run)}</span>
                   <span class="history-meta">
                     {timeLabel(run.savedAt, now)} · {run.videoCount} 条样本
                   </span>

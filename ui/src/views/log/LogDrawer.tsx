@@ -2,7 +2,7 @@ import type { LogEntry } from "../../features/log/log";
 
 export function LogDrawer({ entries }: { entries: readonly LogEntry[] }) {
   return (
-    <aside class="log-drawer" id="log-drawer" aria-label="活动日志" data-testid="log-drawer" tabIndex={0}>
+    <aside class="drawer log-drawer" id="log-drawer" aria-label="活动日志" data-testid="log-drawer" tabIndex={0}>
       {entries.length === 0 ? (
         <p class="log-empty">还没有日志。</p>
       ) : (

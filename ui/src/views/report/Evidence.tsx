@@ -66,26 +66,33 @@ export function FigureMarks({ model, where }: { model: ReportModel; where: strin
   );
 }
 
+interface CheckLineProps {
+  countText: string;
+  // How many of the checked did not hold, and what that says after the count.
+  missing: number;
+  missingText: string;
+  testId: string;
+}
+
+// A check's count under the report, in the warning colour when some did not hold.
+function CheckLine({ countText, missing, missingText, testId }: CheckLineProps) {
+  return (
+    <p class={missing > 0 ? "report-check warn" : "report-check"} data-testid={testId}>
+      {missing > 0 ? `${countText}，${missing} ${missingText}` : countText}
+    </p>
+  );
+}
+
 export function NumberCount({ model }: { model: ReportModel }) {
   const check = model.numberCheck;
   if (!check || check.total === 0) return null;
-  const failed = check.total - check.ok;
-  return (
-    <p class={failed > 0 ? "report-check warn" : "report-check"} data-testid="number-count">
-      {failed > 0 ? `${check.countText}，${failed} 个对不上` : check.countText}
-    </p>
-  );
+  return <CheckLine countText={check.countText} missing={check.total - check.ok} missingText="个对不上" testId="number-count" />;
 }
 
 export function QuoteCount({ model }: { model: ReportModel }) {
   const check = model.quoteCheck;
   if (!check || check.total === 0) return null;
-  const missing = check.total - check.found;
-  return (
-    <p class={missing > 0 ? "report-check warn" : "report-check"} data-testid="quote-count">
-      {missing > 0 ? `${check.countText}，${missing} 句没找到原话` : check.countText}
-    </p>
-  );
+  return <CheckLine countText={check.countText} missing={check.total - check.found} missingText="句没找到原话" testId="quote-count" />;
 }
 
 export function CoverageBlock({ model }: { model: ReportModel }) {
@@ -97,7 +104,7 @@ export function CoverageBlock({ model }: { model: ReportModel }) {
       <h2>数据覆盖</h2>
       <p class="report-lead">{coverage.summary}</p>
       {coverage.terms.length > 0 && (
-        <table class="coverage-table">
+        <table class="figure-table coverage-table">
           <caption>搜索词</caption>
           <thead>
             <tr>
@@ -120,7 +127,7 @@ export function CoverageBlock({ model }: { model: ReportModel }) {
         </table>
       )}
       {coverage.videos.length > 0 && (
-        <table class="coverage-table">
+        <table class="figure-table coverage-table">
           <caption>评论</caption>
           <thead>
             <tr>

@@ -28,7 +28,7 @@ function ReportHead({ model }: { model: ReportModel }) {
   return (
     <header class="report-head">
       <p class="report-kicker">
-        <span class="report-kicker-word" title={model.keyword}>{`${model.keyword} · ${model.countryLabel}`}</span>
+        <span class="report-kicker-word two-lines" title={model.keyword}>{`${model.keyword} · ${model.countryLabel}`}</span>
         <span class="report-kicker-detail">{kickerDetail(model)}</span>
       </p>
       {model.demo && <p class="report-demo">{demoNotice}</p>}

@@ -2,8 +2,9 @@
 // data source, saved by "完成" and left by "取消" or Escape.
 import { useEffect, useMemo, useRef } from "preact/hooks";
 import type { WindowServices } from "../../features/window-services";
-import { createSheetStore, isQuietMessage, type SheetStore, type SheetTab } from "../../features/settings-sheet/store";
+import { createSheetStore, type SheetStore, type SheetTab } from "../../features/settings-sheet/store";
 import { BrainFormPicker } from "../forms/BrainFormPicker";
+import { NoticeLine } from "../forms/NoticeLine";
 import { SourceForm } from "../forms/SourceForm";
 import { keepFocusInside } from "./focus-trap";
 import { ParallelField } from "./ParallelField";
@@ -81,7 +82,6 @@ export function SettingsSheet({ services, onClose }: SettingsSheetProps) {
   };
 
   const tab = store.tab.value;
-  const message = store.message.value;
   const probing = services.probe.probing.value;
   const waiting = probing || store.saving.value;
   return (
@@ -107,11 +107,7 @@ export function SettingsSheet({ services, onClose }: SettingsSheetProps) {
         <div class="sheet-pane" id="sheet-pane" role="tabpanel" aria-labelledby={`sheet-tab-${tab}`}>
           <div class="sheet-body">
             {tab === "brain" ? <BrainTab store={store} services={services} /> : <SourceTab store={store} services={services} />}
-            {message && (
-              <p class={isQuietMessage(message) ? "status" : "err"} role="alert" data-testid="sheet-message">
-                {message}
-              </p>
-            )}
+            <NoticeLine notice={store.message.value} testId="sheet-message" alert />
           </div>
           <div class="sheet-actions">
             <button type="button" class="ghost" onClick={store.cancel} data-testid="sheet-cancel">

@@ -3,6 +3,7 @@ import { useEffect, useMemo, useRef } from "preact/hooks";
 import type { WindowServices } from "../../features/window-services";
 import { createSetupStore, type SetupStore } from "../../features/setup/store";
 import { BrainFormPicker } from "../forms/BrainFormPicker";
+import { NoticeLine } from "../forms/NoticeLine";
 import { SourceForm } from "../forms/SourceForm";
 
 export interface FirstRunSetupProps {
@@ -10,13 +11,8 @@ export interface FirstRunSetupProps {
   onFinish(): void;
 }
 
-function ErrorLine({ store }: { store: SetupStore }) {
-  const error = store.error.value;
-  return error ? (
-    <p class="err" role="alert" data-testid="setup-error">
-      {error}
-    </p>
-  ) : null;
+function MessageLine({ store }: { store: SetupStore }) {
+  return <NoticeLine notice={store.message.value} testId="setup-error" alert />;
 }
 
 function Welcome({ store, probing }: { store: SetupStore; probing: boolean }) {
@@ -26,7 +22,7 @@ function Welcome({ store, probing }: { store: SetupStore; probing: boolean }) {
       <p class="kicker">Zindra</p>
       <h1>先看一遍，再配 Key</h1>
       <p class="setup-copy">没有 Key 也能跑。演示用内置马新假视频和假评论，不是 TikTok，也不打真实模型。</p>
-      <ErrorLine store={store} />
+      <MessageLine store={store} />
       <div class="setup-actions">
         <button type="button" class="primary" disabled={busy || probing} onClick={() => void store.demo()} data-testid="setup-demo">
           {busy || probing ? "在连…" : "先看演示"}
@@ -48,7 +44,7 @@ function BrainStep({ store, services }: { store: SetupStore; services: WindowSer
       <h1 tabIndex={-1}>模型</h1>
       <p class="setup-copy">本机 CLI 只负责写 brief。TikTok 真数据下一页贴 TikHub Key。只配 CLI 不配 TikHub，结果仍是假样本。</p>
       <BrainFormPicker form={store.brain} services={services} />
-      <ErrorLine store={store} />
+      <MessageLine store={store} />
       <div class="setup-actions">
         <button
           type="button"
@@ -77,7 +73,7 @@ function SourceStep({ store, services }: { store: SetupStore; services: WindowSe
       <h1 tabIndex={-1}>TikTok 数据</h1>
       <p class="setup-copy">推荐 TikHub。没有 Key 可以先看演示——模型再真也是在读假评论。</p>
       <SourceForm form={store} services={services} hideAdvancedButton />
-      <ErrorLine store={store} />
+      <MessageLine store={store} />
       <div class="setup-actions">
         <button
           type="button"

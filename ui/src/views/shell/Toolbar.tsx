@@ -19,6 +19,15 @@ interface Props {
   onOpenSettings(): void;
 }
 
+// A button that opens a panel over the window; it is named by its text.
+function PanelButton({ label, open, testId, onClick }: { label: string; open: boolean; testId: string; onClick(): void }) {
+  return (
+    <button type="button" class="icon-btn" aria-label={label} aria-expanded={open} data-testid={testId} onClick={onClick}>
+      {label}
+    </button>
+  );
+}
+
 export function Toolbar(props: Props) {
   const { demoMode, country, query, running } = props;
   // The word is what a seller comes to type: the field takes the keyboard at once.
@@ -53,26 +62,8 @@ export function Toolbar(props: Props) {
           研究
         </button>
       )}
-      <button
-        type="button"
-        class="icon-btn"
-        aria-label="历史"
-        aria-expanded={props.historyOpen}
-        data-testid="history-toggle"
-        onClick={props.onToggleHistory}
-      >
-        历史
-      </button>
-      <button
-        type="button"
-        class="icon-btn"
-        aria-label="设置"
-        aria-expanded={props.settingsOpen}
-        data-testid="settings-toggle"
-        onClick={props.onOpenSettings}
-      >
-        设置
-      </button>
+      <PanelButton label="历史" open={props.historyOpen} testId="history-toggle" onClick={props.onToggleHistory} />
+      <PanelButton label="设置" open={props.settingsOpen} testId="settings-toggle" onClick={props.onOpenSettings} />
     </header>
   );
 }
