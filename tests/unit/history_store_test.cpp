@@ -98,7 +98,7 @@ TEST(HistoryStore, KeepsTheNewestThirtyRunsByteForByteAndMovesARecordedRunToTheT
   HistoryStore store(home.dataDir());
   // Text the JSON writer would never make itself must still come back as it
   // went in.
-  const StoredRun odd{runRowOf(sessionJson("research_odd"), 5), R"({"id":"research_odd","keyword":"x","n":1.50,"e":"\u00e9"})"};
+  const StoredRun odd{runRowOf(sessionJson("research_odd"), 5), R"({"id":"research_odd","keyword":"x","n":1.50,"e":"\u00e9"})", std::nullopt};
   store.record(odd);
   for (int i = 1; i <= 30; ++i) store.record(runOf("research_" + std::to_string(i), 1000 + i));
   std::vector<std::string> ids = idsOf(store);
