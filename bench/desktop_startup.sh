@@ -131,7 +131,7 @@ enter_word() {
 
 # A home whose window has been through the first-run setup, so that it opens
 # on its main window; with an ARCHIVE, its runs imported as a first start
-# does. Fails unless the window then starts with its settings stored.
+# does, each opened once so that it keeps its view. Fails unless the window then starts with its settings stored.
 prepare_home() {
   home=$1
   mkdir -p "$home"
@@ -139,6 +139,7 @@ prepare_home() {
     mkdir -p "$home/.local/share/Zindra"
     cp "$2" "$home/.local/share/Zindra/archive.json"
     HOME="$home" "$zindra" cmd list_runs >/dev/null
+    ZINDRA_BIN="$zindra" node "$here/history_home.mjs" keep-views "$home"
   fi
   HOME="$home" "$ours" >/dev/null 2>&1 &
   program=$!

@@ -32,7 +32,8 @@ export function zindraCmd(home, name, args = {}) {
 
 // A new home whose data folder holds `archive` as archive.json, imported by
 // one `zindra cmd list_runs`: answers the home, the import's wall time and
-// the run count.
+// the run count. Each run is then opened once, so that every run has its
+// view kept beside it, as every run this version records or opens has.
 export function importedHome(archive) {
   const home = emptyHome();
   mkdirSync(dataFolder(home), { recursive: true });
@@ -40,7 +41,12 @@ export function importedHome(archive) {
   const start = performance.now();
   const listed = zindraCmd(home, "list_runs");
   const importMs = performance.now() - start;
+  keepViews(home);
   return { home, importMs, runs: listed.runs.length };
+}
+
+export function keepViews(home) {
+  for (const row of zindraCmd(home, "list_runs").runs) zindraCmd(home, "open_run", { id: row.id });
 }
 
 // The history's bytes on disk (history.db and its log, if any) beside the
@@ -64,3 +70,6 @@ export const load = () => loadavg().map((value) => value.toFixed(1)).join(" ");
 export const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 export const mib = (bytes) => `${(bytes / 1048576).toFixed(1)} MiB`;
+
+// `node bench/history_home.mjs keep-views HOME`, for the shell benches.
+if (process.argv[1]?.endsWith("history_home.mjs") && process.argv[2] === "keep-views") keepViews(process.argv[3]);

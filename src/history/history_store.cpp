@@ -203,7 +203,11 @@ RunRow runRowOf(const Json& session, double savedAt) { return runRowOf(sessionFr
 
 HistoryStore::HistoryStore(fs::path directory) : directory_(std::move(directory)) {}
 
-HistoryStore::~HistoryStore() = default;
+HistoryStore::~HistoryStore() {
+  if (waitingViews_.empty() || !check_) return;
+  // Closing is the last chance for the views of runs opened meanwhile.
+  if (!check_->awaitDamage()) writeWaitingViews();
+}
 
 void HistoryStore::setAside(const std::string& why) {
   check_.reset();
@@ -414,19 +418,31 @@ std::optional<std::pair<RunRow, std::optional<StoredView>>> HistoryStore::findVi
 
 void HistoryStore::keepView(const std::string& id, double savedAt, const StoredView& view) {
   std::lock_guard lock(mutex_);
+  std::erase_if(waitingViews_, [&](const WaitingView& waiting) { return waiting.id == id; });
+  waitingViews_.push_back(WaitingView{id, savedAt, view});
+  writeWaitingViews();
+}
+
+void HistoryStore::writeWaitingViews() {
   // Never waits for the file's check (that is for runs), and never writes
   // into a file the check has not passed.
-  if (!db_ || readOnly_ || !checkPassed()) return;
+  if (waitingViews_.empty() || !db_ || readOnly_ || !checkPassed()) return;
   try {
-    db_->prepare("UPDATE runs SET view = ?1, view_format = ?2 WHERE id = ?3 AND saved_at = ?4")
-        .bind(1, view.json)
-        .bind(2, view.format)
-        .bind(3, id)
-        .bind(4, savedAt)
-        .run();
+    SqliteTransaction transaction(*db_);
+    for (const WaitingView& waiting : waitingViews_) {
+      // A run recorded again since has a newer save time and its own view.
+      db_->prepare("UPDATE runs SET view = ?1, view_format = ?2 WHERE id = ?3 AND saved_at = ?4")
+          .bind(1, waiting.view.json)
+          .bind(2, waiting.view.format)
+          .bind(3, waiting.id)
+          .bind(4, waiting.savedAt)
+          .run();
+    }
+    transaction.commit();
   } catch (const SqliteError&) {
-    // Busy, full or read-only: the view is rebuilt next time.
+    // Busy, full or read-only: the views are drawn again next time.
   }
+  waitingViews_.clear();
 }
 
 void HistoryStore::record(const StoredRun& run) {
@@ -497,6 +513,9 @@ std::uint64_t HistoryStore::version() {
   SqliteDatabase* db = readable();
   if (!db) return version_;
   if (!hadDatabase) ++version_;
+  // The window asks every second: the moment views waiting for the file's
+  // check are written.
+  writeWaitingViews();
   const std::int64_t dataVersion = db->integer("PRAGMA data_version");
   if (dataVersion != seenDataVersion_) {
     ++version_;

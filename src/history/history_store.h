@@ -86,9 +86,10 @@ class HistoryStore {
   std::optional<StoredRun> find(const std::string& id);
   // The run's row and its stored view, without reading its session.
   std::optional<std::pair<RunRow, std::optional<StoredView>>> findView(const std::string& id);
-  // Keeps `view` beside the run saved at `savedAt`, when that run is still
-  // there and the history can take it without waiting; a view is only a
-  // shortcut, so a view not kept is no failure.
+  // Keeps `view` beside the run saved at `savedAt` while that run is still
+  // there: at once when the file's check has passed, else once it has (at
+  // the latest when this store closes). A view is only a shortcut, so one
+  // not kept (a busy or read-only file) is no failure.
   void keepView(const std::string& id, double savedAt, const StoredView& view);
   // Puts the run at the top (replacing a run with its id) and cuts the
   // history to historyLimit, in one transaction. Changes throw ZindraError
@@ -130,6 +131,8 @@ class HistoryStore {
   void noteOwnChange();
   // A fresh database needs no check; one found in place has passed it.
   bool checkPassed();
+  // Writes the views waiting for the check, once it has passed.
+  void writeWaitingViews();
 
   std::mutex mutex_;
   std::filesystem::path directory_;
@@ -140,6 +143,12 @@ class HistoryStore {
   std::int64_t seenDataVersion_ = 0;
   std::uint64_t version_ = 0;
   std::vector<std::string> notices_;
+  struct WaitingView {
+    std::string id;
+    double savedAt = 0;
+    StoredView view;
+  };
+  std::vector<WaitingView> waitingViews_;
 };
 
 }  // namespace zindra

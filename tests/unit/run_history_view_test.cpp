@@ -12,6 +12,7 @@
 #include "support/failure_of.h"
 #include "support/temp_home.h"
 
+namespace fs = std::filesystem;
 using namespace zindra;
 using zindra::testing::failureOf;
 using zindra::testing::ScopedEnv;
@@ -59,21 +60,28 @@ TEST(RunHistoryView, ARunWithoutACurrentViewIsDrawnFromItsSessionAndKeepsIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ViewHome home;
+    const fs::path folder = home.home.dataDir();
     const ResearchSession session = demoRun();
-    auto store = std::make_shared<HistoryStore>(home.home.dataDir());
-    store->record(StoredRun{runRowOf(session, 1000), compactJson(toJson(session)), c.view});
+    HistoryStore(folder).record(StoredRun{runRowOf(session, 1000), compactJson(toJson(session)), c.view});
 
-    RunHistory runs(store);
-    const Json view = runs.openView(session.id);
-    EXPECT_EQ(view, runView(sessionFromJson(toJson(session)), 1000));
-    auto kept = store->findView(session.id);
-    ASSERT_TRUE(kept && kept->second);
-    EXPECT_EQ(kept->second->format, reportModelFormat);
-    EXPECT_EQ(parseJson(kept->second->json), view);
-
-    // A view drawn before the run was recorded again never replaces the
-    // newer run's.
-    store->keepView(session.id, 999, StoredView{reportModelFormat, R"({"older":true})"});
-    EXPECT_EQ(runs.openView(session.id), view);
+    // A later start: the file is checked before anything is written into it,
+    // so the view drawn now is kept by the time the history closes.
+    Json view;
+    {
+      RunHistory runs(std::make_shared<HistoryStore>(folder));
+      view = runs.openView(session.id);
+      EXPECT_EQ(view, runView(sessionFromJson(toJson(session)), 1000));
+    }
+    {
+      HistoryStore store(folder);
+      auto kept = store.findView(session.id);
+      ASSERT_TRUE(kept && kept->second);
+      EXPECT_EQ(kept->second->format, reportModelFormat);
+      EXPECT_EQ(parseJson(kept->second->json), view);
+      // A view drawn before the run was recorded again never replaces the
+      // newer run's.
+      store.keepView(session.id, 999, StoredView{reportModelFormat, R"({"older":true})"});
+    }
+    EXPECT_EQ(RunHistory(std::make_shared<HistoryStore>(folder)).openView(session.id), view);
   }
 }
