@@ -115,11 +115,11 @@ void registerFor(BenchHistory& history) {
       recordRuns(state, *h, [](const KeptRun& kept) { benchmark::DoNotOptimize(answerText(kept.view)); });
     })->UseRealTime();
     benchmark::RegisterBenchmark(("ListRuns/" + name).c_str(), [h](benchmark::State& state) {
-      for (auto _ : state) benchmark::DoNotOptimize(answerText(h->commands->listRuns(Json::object())));
+      for (auto _ : state) benchmark::DoNotOptimize(answerText(h->commands->listRuns(NoArguments{})));
     });
   }
   benchmark::RegisterBenchmark(("OpenRun/" + name).c_str(), [h](benchmark::State& state) {
-    const Json args{{"id", newestId(*h)}};
+    const RunIdArgs args{newestId(*h)};
     for (auto _ : state) benchmark::DoNotOptimize(answerText(h->commands->openRun(args)));
   });
   // open_run of a run without a current view (imported, or drawn by an

@@ -92,22 +92,13 @@ std::vector<RegexMatch> Regex::searchAll(std::string_view text) const {
   return all;
 }
 
-std::string Regex::replaceAll(std::string_view text, std::string_view replacement) const {
+std::string Regex::replace(std::string_view text, std::string_view replacement, bool all) const {
   UErrorCode status = U_ZERO_ERROR;
   icu::UnicodeString input = fromUtf8(text);
   std::unique_ptr<icu::RegexMatcher> matcher(pattern_->matcher(input, status));
   matcher->setStackLimit(0, status);
-  icu::UnicodeString result = matcher->replaceAll(fromUtf8(replacement), status);
-  if (U_FAILURE(status)) throw std::runtime_error("regex: replace failed");
-  return toUtf8(result);
-}
-
-std::string Regex::replaceFirst(std::string_view text, std::string_view replacement) const {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::UnicodeString input = fromUtf8(text);
-  std::unique_ptr<icu::RegexMatcher> matcher(pattern_->matcher(input, status));
-  matcher->setStackLimit(0, status);
-  icu::UnicodeString result = matcher->replaceFirst(fromUtf8(replacement), status);
+  icu::UnicodeString result =
+      all ? matcher->replaceAll(fromUtf8(replacement), status) : matcher->replaceFirst(fromUtf8(replacement), status);
   if (U_FAILURE(status)) throw std::runtime_error("regex: replace failed");
   return toUtf8(result);
 }

@@ -36,10 +36,15 @@ class Regex {
   std::vector<RegexMatch> searchAll(std::string_view text) const;
   bool matches(std::string_view text) const { return search(text).has_value(); }
   // `replacement` uses ICU's $1 syntax.
-  std::string replaceAll(std::string_view text, std::string_view replacement) const;
-  std::string replaceFirst(std::string_view text, std::string_view replacement) const;
+  std::string replaceAll(std::string_view text, std::string_view replacement) const {
+    return replace(text, replacement, true);
+  }
+  std::string replaceFirst(std::string_view text, std::string_view replacement) const {
+    return replace(text, replacement, false);
+  }
 
  private:
+  std::string replace(std::string_view text, std::string_view replacement, bool all) const;
   std::unique_ptr<icu::RegexPattern> pattern_;
 };
 
