@@ -125,7 +125,7 @@ std::pair<ResearchSession, ResearchSession> comparedSessions(bool checked) {
                        ObstacleItem{"正品保证", 4, 10, 30, "Ori ke ni?"}};
   for (ResearchSession* session : {&a, &b}) {
     session->brief.hasStructuredMembers = true;
-    if (checked) session->quoteCheck = toJson(checkBriefQuotes(*session));
+    if (checked) session->quoteCheck = checkBriefQuotes(*session);
   }
   return runs;
 }

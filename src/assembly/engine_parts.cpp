@@ -14,13 +14,6 @@ namespace zindra {
 
 namespace {
 
-// A typed key the form passes along; absent means the stored one.
-std::optional<std::string> optionalText(const Json& json, const char* key) {
-  const Json& value = memberOrNull(json, key);
-  if (value.is_string()) return value.get<std::string>();
-  return std::nullopt;
-}
-
 // What a run records of its failures (the gaps, what each search term met)
 // is shown and stored with the session, and a server may have echoed a key
 // into it: the stored keys and the keys this run was handed are masked.
@@ -43,20 +36,14 @@ std::string kindText(const Json& json, const char* fallback) {
 }  // namespace
 
 BrainSetting brainSettingFromJson(const Json& json) {
-  BrainSetting setting;
+  BrainSetting setting = readFields<BrainSetting>(json);
   setting.kind = brainKindOf(kindText(json, "demo"));
-  setting.model = textOr(json, "model");
-  setting.cli = textOr(json, "cli");
-  setting.apiKey = optionalText(json, "apiKey");
   return setting;
 }
 
 SourceSetting sourceSettingFromJson(const Json& json) {
-  SourceSetting setting;
+  SourceSetting setting = readFields<SourceSetting>(json);
   setting.kind = sourceKindOf(kindText(json, "mock"));
-  setting.url = textOr(json, "url");
-  setting.apiKey = optionalText(json, "apiKey");
-  setting.authorization = optionalText(json, "authorization");
   return setting;
 }
 

@@ -6,12 +6,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "brains/brain_factory.h"
 #include "core/brain.h"
 #include "core/http.h"
-#include "core/json.h"
 #include "core/country.h"
+#include "core/json.h"
+#include "core/json_fields.h"
 #include "core/records.h"
 #include "research/run_limits.h"
 #include "research/run_estimate.h"
@@ -24,6 +26,13 @@ struct SourceSetting {
   std::string url;            // for "custom"
   std::optional<std::string> apiKey = std::nullopt;         // typed TikHub key; else the stored one
   std::optional<std::string> authorization = std::nullopt;  // typed custom Authorization; else the stored one
+
+  static constexpr std::tuple fields{
+      Field{"kind", &SourceSetting::kind},
+      Field{"url", &SourceSetting::url},
+      Field{"apiKey", &SourceSetting::apiKey},
+      Field{"authorization", &SourceSetting::authorization},
+  };
 };
 
 // {kind, model, cli, apiKey}; a missing kind is "demo", any other kind than

@@ -5,10 +5,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "brains/cli_brain.h"
 #include "core/brain.h"
 #include "core/http.h"
+#include "core/json_fields.h"
 
 namespace zindra {
 
@@ -24,6 +26,13 @@ struct BrainSetting {
   std::string model = {};                        // OpenRouter model id; empty for the default
   std::string cli = {};                          // "grok", "claude" or "codex", for the CLI kind
   std::optional<std::string> apiKey = std::nullopt;  // the OpenRouter key; the caller fills in the stored one
+
+  // The members beside the kind, which is read by its own rule (brainKindOf).
+  static constexpr std::tuple fields{
+      Field{"model", &BrainSetting::model},
+      Field{"cli", &BrainSetting::cli},
+      Field{"apiKey", &BrainSetting::apiKey},
+  };
 };
 
 // What the brains need from the platform.

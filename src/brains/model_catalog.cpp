@@ -226,30 +226,11 @@ int collateText(std::string_view a, std::string_view b) {
   return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
-Json toJson(const ModelEntry& entry) {
-  Json out = Json::object();
-  out["id"] = entry.id;
-  out["name"] = entry.name;
-  out["label"] = entry.label;
-  out["author"] = entry.author;
-  out["alias"] = entry.alias;
-  out["free"] = entry.free;
-  out["promptPerToken"] = jsNumber(entry.promptPerToken);
-  out["completionPerToken"] = jsNumber(entry.completionPerToken);
-  out["contextLength"] = jsNumber(entry.contextLength);
-  return out;
-}
-
-Json toJson(const ModelGroup& group) {
-  Json models = Json::array();
-  for (const auto& entry : group.models) models.push_back(toJson(entry));
-  return Json{{"label", group.label}, {"models", std::move(models)}};
-}
+Json toJson(const ModelEntry& entry) { return writeFields(entry); }
+Json toJson(const ModelGroup& group) { return writeFields(group); }
 
 Json pickerJson(const std::vector<ModelEntry>& models, const std::string& defaultModel) {
-  Json groups = Json::array();
-  for (const ModelGroup& group : groupModels(models)) groups.push_back(toJson(group));
-  return Json{{"groups", std::move(groups)}, {"defaultModel", defaultModel}};
+  return Json{{"groups", jsonOf(groupModels(models))}, {"defaultModel", defaultModel}};
 }
 
 }  // namespace zindra

@@ -7,11 +7,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/cancel.h"
 #include "core/http.h"
 #include "core/json.h"
+#include "core/json_fields.h"
 
 namespace zindra {
 
@@ -25,11 +27,28 @@ struct ModelEntry {
   double promptPerToken = 0;  // US dollars per input token
   double completionPerToken = 0;  // US dollars per output token
   double contextLength = 0;   // tokens
+
+  static constexpr std::tuple fields{
+      Field{"id", &ModelEntry::id},
+      Field{"name", &ModelEntry::name},
+      Field{"label", &ModelEntry::label},
+      Field{"author", &ModelEntry::author},
+      Field{"alias", &ModelEntry::alias},
+      Field{"free", &ModelEntry::free},
+      Field{"promptPerToken", &ModelEntry::promptPerToken},
+      Field{"completionPerToken", &ModelEntry::completionPerToken},
+      Field{"contextLength", &ModelEntry::contextLength},
+  };
 };
 
 struct ModelGroup {
   std::string label;
   std::vector<ModelEntry> models;
+
+  static constexpr std::tuple fields{
+      Field{"label", &ModelGroup::label},
+      Field{"models", &ModelGroup::models},
+  };
 };
 
 inline constexpr std::size_t maxPaidModels = 80;
@@ -90,7 +109,6 @@ int collateText(std::string_view a, std::string_view b);
 std::vector<ModelEntry> fetchModelCatalog(const std::string& apiKey, HttpClient& http, std::string_view currentId,
                                           Signal signal);
 
-// Members in the order of the struct; numbers as JavaScript writes them.
 Json toJson(const ModelEntry& entry);
 Json toJson(const ModelGroup& group);
 // What the picker shows: {"groups": groupModels(models), "defaultModel":

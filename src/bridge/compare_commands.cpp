@@ -54,7 +54,7 @@ void runThemePairing(ComparisonModel& model, const BrainSetting& setting, HttpCl
   model.pairing.pairsFound = joined;
   model.pairing.costSummary = pairingCostSummary(cost);
   model.pairing.estimateSummary = pairingEstimateSummary(estimate);
-  model.pairing.cost = toJson(cost);
+  model.pairing.cost = cost;
 }
 
 Json comparisonJson(const ComparisonModel& model) {

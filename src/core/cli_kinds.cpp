@@ -15,12 +15,6 @@ std::string cliDisplayName(const std::string& kind) {
   return kind;
 }
 
-Json toJson(const CliPresence& presence) {
-  Json out = Json::object();
-  out["grok"] = presence.grok;
-  out["claude"] = presence.claude;
-  out["codex"] = presence.codex;
-  return out;
-}
+Json toJson(const CliPresence& presence) { return writeFields(presence); }
 
 }  // namespace zindra

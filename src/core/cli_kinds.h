@@ -17,6 +17,12 @@ struct CliPresence {
   bool grok = false;
   bool claude = false;
   bool codex = false;
+
+  static constexpr std::tuple fields{
+      Field{"grok", &CliPresence::grok},
+      Field{"claude", &CliPresence::claude},
+      Field{"codex", &CliPresence::codex},
+  };
 };
 
 // A file placed in the tool's working directory before it starts.

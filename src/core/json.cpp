@@ -148,6 +148,14 @@ double numberOr(const Json& object, const char* key, double fallback) {
 
 bool isPlausibleCount(double value) { return std::isfinite(value) && value >= 0 && value <= maxPlausibleCount; }
 
+void keepPlausible(double& count) {
+  if (!isPlausibleCount(count)) count = 0;
+}
+
+void keepPlausible(std::optional<double>& count) {
+  if (count && !isPlausibleCount(*count)) count.reset();
+}
+
 std::optional<double> optionalCount(const Json& object, const char* key) {
   const Json& v = memberOrNull(object, key);
   if (!v.is_number()) return std::nullopt;

@@ -44,6 +44,9 @@ double numberOr(const Json& object, const char* key, double fallback = 0);
 // placeholder or a fault, and read as missing.
 inline constexpr double maxPlausibleCount = 1e12;
 bool isPlausibleCount(double value);
+// A count already read that no sample can have becomes missing: 0, or absent.
+void keepPlausible(double& count);
+void keepPlausible(std::optional<double>& count);
 // A member's number when it is a plausible count, else `fallback`.
 double countOr(const Json& object, const char* key, double fallback = 0);
 std::optional<double> optionalCount(const Json& object, const char* key);

@@ -9,12 +9,16 @@
 // Writing: numbers as JavaScript writes them, an empty optional left out,
 // lists and nested records through their own tables, then the members of
 // `extra` (when the record keeps unknown members) that are not written yet.
+// A record that keeps `storedMembers` and was read from JSON is written back
+// with the members it was stored with, in their stored order.
 // Reading is lenient: a member of the wrong type reads as the empty value of
 // its type (not the struct's initialiser), a null optional as absent, texts
-// inside a list as JavaScript's String(x); unknown members go to `extra`.
+// inside a list as JavaScript's String(x); unknown members go to `extra`;
+// then the record's own `afterRead` rules, if it has any.
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -28,6 +32,11 @@
 
 namespace zindra {
 
+// A member written only when it holds something (a text or list not empty,
+// an optional set): `Field{"rateLimits", &RunCoverage::rateLimits, whenFilledIn}`.
+struct WhenFilledIn {};
+inline constexpr WhenFilledIn whenFilledIn{};
+
 // One JSON member: its name and the record member it holds. `laterFlag`
 // marks a member that later versions added: reading clears the flag unless
 // the record has at least one such member (null counts), and a record with
@@ -38,13 +47,26 @@ struct Field {
   const char* name = nullptr;
   Member Record::*member = nullptr;
   bool Record::*laterFlag = nullptr;
+  bool onlyWhenFilledIn = false;
+
+  constexpr Field(const char* jsonName, Member Record::*held) : name(jsonName), member(held) {}
+  constexpr Field(const char* jsonName, Member Record::*held, bool Record::*later)
+      : name(jsonName), member(held), laterFlag(later) {}
+  constexpr Field(const char* jsonName, Member Record::*held, WhenFilledIn)
+      : name(jsonName), member(held), onlyWhenFilledIn(true) {}
 };
-// Spelled out for compilers that do not yet deduce an aggregate's arguments
-// (the fuzzing build's clang).
-template <typename Record, typename Member>
-Field(const char*, Member Record::*) -> Field<Record, Member>;
-template <typename Record, typename Member>
-Field(const char*, Member Record::*, bool Record::*) -> Field<Record, Member>;
+
+// The members a record read from JSON was stored with, in their stored
+// order: each by its place in the record's `fields`, `unknownMember` for the
+// next of the members kept in `extra`. A record that keeps it is written
+// back with those members only, in that order, and after them any member it
+// has gained since (filled in); so a record stored by any earlier version,
+// with fewer members, other ones or another order, is written back byte for
+// byte. A record made in memory has none and writes its whole table.
+struct StoredMembers {
+  static constexpr std::uint8_t unknownMember = 0xff;
+  std::optional<std::vector<std::uint8_t>> order;
+};
 
 template <typename T>
 concept FieldRecord = requires { std::tuple_size<std::remove_cv_t<decltype(T::fields)>>::value; };
@@ -52,6 +74,16 @@ concept FieldRecord = requires { std::tuple_size<std::remove_cv_t<decltype(T::fi
 // A record that keeps the members it does not know, to write them back.
 template <typename T>
 concept KeepsUnknownMembers = requires(T record) { record.extra; };
+
+// A record that is written back as it was stored (see StoredMembers).
+template <typename T>
+concept KeepsStoredMembers = KeepsUnknownMembers<T> && requires(T record) { record.storedMembers; };
+
+// A record with rules of its own for what it read (counts no sample can
+// have read as missing, an older member standing in for newer ones), applied
+// after its members are read wherever it is read.
+template <typename T>
+concept HasReadRules = requires(T& record, const Json& stored) { T::afterRead(record, stored); };
 
 namespace fields_detail {
 
@@ -165,27 +197,105 @@ void readInto(const Json& v, T& out) {
   }
 }
 
-// Whether a value carries anything; a later member is written back only then.
+// Whether a value carries anything: a text or list not empty, an optional
+// set. A number or a flag cannot tell, and counts as not filled in.
 template <typename T>
 bool filledIn(const T& value) {
-  if constexpr (requires { value.empty(); }) return !value.empty();
-  else if constexpr (isOptional<T>) return value.has_value();
-  else return true;
+  if constexpr (isOptional<T>) return value.has_value();
+  else if constexpr (requires { value.empty(); }) return !value.empty();
+  else return false;
 }
+
+namespace fields_detail {
+
+template <typename T>
+struct IsOptionalRecord : std::false_type {};
+template <FieldRecord T>
+struct IsOptionalRecord<std::optional<T>> : std::true_type {};
+
+// Calls `visit` with the record's field at `index`.
+template <FieldRecord Record, typename Visit>
+void visitField(std::size_t index, Visit&& visit) {
+  std::apply(
+      [&](const auto&... field) {
+        std::size_t at = 0;
+        ((at++ == index ? visit(field) : void()), ...);
+      },
+      Record::fields);
+}
+
+template <FieldRecord Record>
+constexpr std::size_t fieldCount = std::tuple_size_v<std::remove_cv_t<decltype(Record::fields)>>;
+
+template <FieldRecord Record>
+std::optional<std::size_t> fieldIndex(std::string_view name) {
+  constexpr auto known = memberNames<Record>();
+  const auto it = std::find(known.begin(), known.end(), name);
+  if (it == known.end()) return std::nullopt;
+  return static_cast<std::size_t>(it - known.begin());
+}
+
+// Writes one member into `j`. A record member that could not be read (see
+// readFields) is written as it was stored, in its place, until the record
+// holds one of its own.
+template <FieldRecord Record, typename F>
+void writeMember(Json& j, const Record& record, const F& field) {
+  const auto& value = record.*field.member;
+  using Member = std::remove_cvref_t<decltype(value)>;
+  if (field.onlyWhenFilledIn && !filledIn(value)) return;
+  if (field.laterFlag && !(record.*field.laterFlag) && !filledIn(value)) return;
+  if constexpr (isOptional<Member>) {
+    if (value) {
+      j[field.name] = jsonOf(*value);
+    } else if constexpr (IsOptionalRecord<Member>::value && KeepsUnknownMembers<Record>) {
+      if (record.extra.contains(field.name)) j[field.name] = record.extra[field.name];
+    }
+  } else {
+    j[field.name] = jsonOf(value);
+  }
+}
+
+// The members of a record read from JSON, in their stored order, then those
+// it has gained since.
+template <KeepsStoredMembers Record>
+void writeStoredMembers(Json& j, const Record& record, const std::vector<std::uint8_t>& order) {
+  std::array<bool, fieldCount<Record>> written{};
+  auto unknown = record.extra.begin();
+  for (const std::uint8_t at : order) {
+    if (at != StoredMembers::unknownMember) {
+      if (at >= written.size()) continue;
+      written[at] = true;
+      visitField<Record>(at, [&](const auto& field) { writeMember(j, record, field); });
+      continue;
+    }
+    while (unknown != record.extra.end() && fieldIndex<Record>(unknown.key())) ++unknown;
+    if (unknown == record.extra.end()) continue;
+    j[unknown.key()] = unknown.value();
+    ++unknown;
+  }
+  for (std::size_t at = 0; at < written.size(); ++at) {
+    if (written[at]) continue;
+    visitField<Record>(at, [&](const auto& field) {
+      if (filledIn(record.*field.member)) writeMember(j, record, field);
+    });
+  }
+}
+
+}  // namespace fields_detail
 
 template <FieldRecord Record>
 Json writeFields(const Record& record) {
   Json j = Json::object();
-  auto write = [&](const auto& field) {
-    const auto& value = record.*field.member;
-    if (field.laterFlag && !(record.*field.laterFlag) && !filledIn(value)) return;
-    if constexpr (isOptional<std::remove_cvref_t<decltype(value)>>) {
-      if (value) j[field.name] = jsonOf(*value);
-    } else {
-      j[field.name] = jsonOf(value);
+  bool asStored = false;
+  if constexpr (KeepsStoredMembers<Record>) {
+    if (record.storedMembers.order) {
+      fields_detail::writeStoredMembers(j, record, *record.storedMembers.order);
+      asStored = true;
     }
-  };
-  std::apply([&](const auto&... field) { (write(field), ...); }, Record::fields);
+  }
+  if (!asStored) {
+    std::apply([&](const auto&... field) { (fields_detail::writeMember(j, record, field), ...); }, Record::fields);
+  }
   if constexpr (KeepsUnknownMembers<Record>) {
     for (auto it = record.extra.begin(); it != record.extra.end(); ++it) {
       if (!j.contains(it.key())) j[it.key()] = it.value();
@@ -194,6 +304,9 @@ Json writeFields(const Record& record) {
   return j;
 }
 
+// Reads a record's members from `j`. A record that keeps unknown members
+// also keeps a record member stored in a shape this version cannot read (a
+// list where a record belongs), so that it is written back as it was.
 template <FieldRecord Record>
 Record readFields(const Json& j) {
   Record record;
@@ -201,20 +314,84 @@ Record readFields(const Json& j) {
     if (field.laterFlag) record.*field.laterFlag = false;
   };
   auto read = [&](const auto& field) {
-    readInto(memberOrNull(j, field.name), record.*field.member);
+    const Json& value = memberOrNull(j, field.name);
+    auto& member = record.*field.member;
+    readInto(value, member);
     if (field.laterFlag && j.is_object() && j.contains(field.name)) record.*field.laterFlag = true;
+    if constexpr (fields_detail::IsOptionalRecord<std::remove_cvref_t<decltype(member)>>::value &&
+                  KeepsUnknownMembers<Record>) {
+      if (!member && !value.is_null()) record.extra[field.name] = value;
+    }
   };
+  if constexpr (KeepsUnknownMembers<Record>) record.extra = Json::object();
   std::apply([&](const auto&... field) { (clearLaterFlag(field), ...); }, Record::fields);
   std::apply([&](const auto&... field) { (read(field), ...); }, Record::fields);
   if constexpr (KeepsUnknownMembers<Record>) {
-    record.extra = Json::object();
     if (j.is_object()) {
-      constexpr auto known = memberNames<Record>();
       for (auto it = j.begin(); it != j.end(); ++it) {
-        if (std::find(known.begin(), known.end(), it.key()) == known.end()) record.extra[it.key()] = it.value();
+        if (!fields_detail::fieldIndex<Record>(it.key())) record.extra[it.key()] = it.value();
       }
     }
   }
+  if constexpr (KeepsStoredMembers<Record>) {
+    static_assert(fields_detail::fieldCount<Record> < StoredMembers::unknownMember);
+    std::vector<std::uint8_t>& order = record.storedMembers.order.emplace();
+    if (j.is_object()) {
+      for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::optional<std::size_t> at = fields_detail::fieldIndex<Record>(it.key());
+        order.push_back(at ? static_cast<std::uint8_t>(*at) : StoredMembers::unknownMember);
+      }
+    }
+  }
+  if constexpr (HasReadRules<Record>) Record::afterRead(record, j);
+  return record;
+}
+
+// Calls `edit` with every text `value` holds, at any depth: members, list
+// items and the unknown members a record keeps (their names stay as they are).
+template <typename T, typename Edit>
+void forEachText(T& value, const Edit& edit) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    edit(value);
+  } else if constexpr (std::is_same_v<T, Json>) {
+    if (value.is_string()) edit(value.template get_ref<std::string&>());
+    else if (value.is_structured()) for (Json& item : value) forEachText(item, edit);
+  } else if constexpr (isOptional<T>) {
+    if (value) forEachText(*value, edit);
+  } else if constexpr (FieldRecord<T>) {
+    std::apply([&](const auto&... field) { (forEachText(value.*field.member, edit), ...); }, T::fields);
+    if constexpr (KeepsUnknownMembers<T>) forEachText(value.extra, edit);
+  } else if constexpr (isNamedList<T>) {
+    for (auto& entry : value) forEachText(entry.second, edit);
+  } else if constexpr (isList<T>) {
+    for (auto& item : value) forEachText(item, edit);
+  }
+}
+
+namespace fields_detail {
+
+template <typename T>
+void forgetStoredForm(T& value) {
+  if constexpr (isOptional<T>) {
+    if (value) forgetStoredForm(*value);
+  } else if constexpr (FieldRecord<T>) {
+    if constexpr (KeepsStoredMembers<T>) value.storedMembers = {};
+    if constexpr (KeepsUnknownMembers<T>) value.extra = Json::object();
+    std::apply([&](const auto&... field) { (forgetStoredForm(value.*field.member), ...); }, T::fields);
+  } else if constexpr (isNamedList<T>) {
+    for (auto& entry : value) forgetStoredForm(entry.second);
+  } else if constexpr (isList<T>) {
+    for (auto& item : value) forgetStoredForm(item);
+  }
+}
+
+}  // namespace fields_detail
+
+// The record as one made now would be written: its whole table, without
+// the members only its stored copy had, at any depth.
+template <FieldRecord Record>
+Record asMadeNow(Record record) {
+  fields_detail::forgetStoredForm(record);
   return record;
 }
 

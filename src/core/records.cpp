@@ -35,14 +35,6 @@ Json toJson(const ProgressEvent& e) { return writeFields(e); }
 WordPack wordPackFromJson(const Json& j) { return readFields<WordPack>(j); }
 namespace {
 
-void keepPlausible(double& count) {
-  if (!isPlausibleCount(count)) count = 0;
-}
-
-void keepPlausible(std::optional<double>& count) {
-  if (count && !isPlausibleCount(*count)) count.reset();
-}
-
 // A stored session may come from anywhere (an older version, an edited
 // file, a server's or a model's numbers kept as they came): a count no real
 // sample can have reads as missing, never as a figure to show or add up.

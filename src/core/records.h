@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/evidence_records.h"
 #include "core/json.h"
 #include "core/json_fields.h"
 
@@ -239,11 +240,12 @@ struct ResearchSession {
   std::optional<std::string> dataMode;  // "demo" or "live"; absent in old sessions
   std::optional<std::string> sourceId;
   // The evidence a run leaves beside its brief; absent in sessions from
-  // before it was kept. Stored as written so a session reads back unchanged.
-  std::optional<Json> quoteCheck;  // the brief's quotes looked up in the comments
-  std::optional<Json> numberCheck;  // the brief's figures held against the sample
-  std::optional<Json> coverage;    // what the search and comment steps reached
-  std::optional<Json> runCost;     // calls, tokens, time and price, with the estimate
+  // before it was kept. Written back as it was stored (see
+  // core/evidence_records.h), so a session reads back unchanged.
+  std::optional<QuoteCheckResult> quoteCheck;    // the brief's quotes looked up in the comments
+  std::optional<NumberCheckResult> numberCheck;  // the brief's figures held against the sample
+  std::optional<RunCoverage> coverage;           // what the search and comment steps reached
+  std::optional<RunCost> runCost;                // calls, tokens, time and price, with the estimate
   Json extra = Json::object();
 
   static constexpr std::tuple fields{

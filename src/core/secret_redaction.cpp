@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/json_fields.h"
 #include "core/text.h"
 
 namespace zindra {
@@ -71,11 +72,7 @@ std::string redactedExcerpt(std::string_view text, std::size_t units, const std:
 }
 
 void redactJsonTexts(Json& value, const std::vector<std::string>& secrets) {
-  if (value.is_string()) {
-    value = redactSecrets(value.get_ref<const std::string&>(), secrets);
-  } else if (value.is_structured()) {
-    for (Json& item : value) redactJsonTexts(item, secrets);
-  }
+  forEachText(value, [&](std::string& text) { text = redactSecrets(text, secrets); });
 }
 
 std::vector<std::string> authorizationSecrets(std::string_view authorization) {

@@ -9,8 +9,11 @@ void redactSessionSecrets(ResearchSession& session, const std::vector<std::strin
   session.brief.markdown = redactSecrets(session.brief.markdown, secrets);
   // The brief is also the thread's first message.
   if (!session.messages.empty()) session.messages.front().content = session.brief.markdown;
-  if (session.coverage) redactJsonTexts(*session.coverage, secrets);
-  if (session.runCost) redactJsonTexts(*session.runCost, secrets);
+  // A failure's line in the coverage, or anything a later version keeps in
+  // the evidence, may echo a key.
+  auto redact = [&](std::string& text) { text = redactSecrets(text, secrets); };
+  forEachText(session.coverage, redact);
+  forEachText(session.runCost, redact);
 }
 
 }  // namespace zindra

@@ -116,10 +116,10 @@ std::string spreadTextOf(const ObstacleItem& item) {
 
 // The check a finished run stored for the quote shown at `where`, when it
 // checked those very words.
-const Json* storedCheck(const ResearchSession& session, const std::string& where, const std::string& text) {
+const QuoteCheck* storedCheck(const ResearchSession& session, const std::string& where, const std::string& text) {
   if (!session.quoteCheck) return nullptr;
-  for (const Json& check : memberOrNull(*session.quoteCheck, "quotes")) {
-    if (textOr(check, "where") == where && textOr(check, "text") == text) return &check;
+  for (const QuoteCheck& check : session.quoteCheck->quotes) {
+    if (check.where == where && check.text == text) return &check;
   }
   return nullptr;
 }
@@ -134,20 +134,20 @@ const Json* storedCheck(const ResearchSession& session, const std::string& where
 bool quoteFoundInRun(const ResearchSession& session, std::size_t index, const std::string& quote) {
   if (trimWhite(quote).empty()) return false;
   const std::string where = "obstacles/" + std::to_string(index);
-  const Json* stored = storedCheck(session, where, quote);
-  if (stored && memberOrNull(*stored, "found") == false) return false;
-  if (stored && memberOrNull(*stored, "found") == true) {
-    const std::string videoId = textOr(*stored, "videoId");
-    const std::string commentId = textOr(*stored, "commentId");
+  const QuoteCheck* stored = storedCheck(session, where, quote);
+  if (stored && !stored->found) return false;
+  if (stored) {
+    const std::string videoId = stored->videoId.value_or("");
+    const std::string commentId = stored->commentId.value_or("");
     if (const std::vector<CommentRecord>* comments = commentsOf(session.commentsByVideo, videoId)) {
       for (const CommentRecord& comment : *comments) {
         if (comment.id != commentId) continue;
-        if (checkQuotes({{quote, where, ""}}, {{videoId, {comment}}}).found() == 1) return true;
+        if (checkQuotes({{quote, where, ""}}, {{videoId, {comment}}}).found == 1) return true;
         break;
       }
     }
   }
-  return checkQuotes({{quote, where, ""}}, session.commentsByVideo).found() == 1;
+  return checkQuotes({{quote, where, ""}}, session.commentsByVideo).found == 1;
 }
 
 // The obstacle as its own report shows it, measured against its own sample.

@@ -172,7 +172,7 @@ struct ThemePairingState {
   int pairsFound = 0;
   std::optional<std::string> costSummary;      // "模型 1 次 · …", once it ran
   std::optional<std::string> estimateSummary;  // what it was expected to cost
-  std::optional<Json> cost;                    // the call's RunCost
+  std::optional<RunCost> cost;                 // the call's cost
 
   static constexpr std::tuple fields{
       Field{"unpairedA", &ThemePairingState::unpairedA},

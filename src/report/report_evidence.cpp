@@ -7,7 +7,7 @@
 namespace zindra {
 
 Json reportCoverageJson(const RunCoverage& coverage, const std::vector<ReportVideo>& videos) {
-  Json j = toJson(coverage);
+  Json j = toJson(asMadeNow(coverage));
   for (Json& term : j["terms"]) term["outcomeLabel"] = termOutcomeLabel(textOr(term, "outcome"));
   for (Json& row : j["videos"]) {
     const std::string id = textOr(row, "videoId");
@@ -20,7 +20,7 @@ Json reportCoverageJson(const RunCoverage& coverage, const std::vector<ReportVid
 }
 
 Json reportCostJson(const RunCost& cost) {
-  Json j = toJson(cost);
+  Json j = toJson(asMadeNow(cost));
   j["summary"] = costSummary(cost);
   if (cost.estimate) j["estimateSummary"] = estimateSummary(*cost.estimate);
   return j;

@@ -114,17 +114,17 @@ ReportModel buildReportModel(const ResearchSession& session, QuoteLookup quotes)
 
   std::vector<ObstacleItem> shownItems = model.obstacles;
   shownItems.insert(shownItems.end(), model.contentWants.begin(), model.contentWants.end());
-  if (quotes == QuoteLookup::all) {
-    model.quoteCheck = checkQuotes(quotePlaces(model.angles, shownItems, session.digests), session.commentsByVideo);
-  }
+  model.quoteCheck = quotes == QuoteLookup::all
+                         ? checkQuotes(quotePlaces(model.angles, shownItems, session.digests), session.commentsByVideo)
+                         : quoteCheckOf({});
   // Checked as the model wrote them, then drawn only as far as the sample
   // supports them.
   const SampleSize sample = sampleSizeOf(session);
   model.numberCheck = checkNumbers(model.angles, shownItems, sample);
   for (ObstacleItem& item : model.obstacles) item = checkedFigures(std::move(item), sample);
   for (ObstacleItem& item : model.contentWants) item = checkedFigures(std::move(item), sample);
-  if (session.coverage) model.coverage = coverageFromJson(*session.coverage);
-  if (session.runCost) model.cost = runCostFromJson(*session.runCost);
+  if (session.coverage) model.coverage = reportCoverageJson(*session.coverage, model.videos);
+  if (session.runCost) model.cost = reportCostJson(*session.runCost);
   model.messages = session.messages;
   return model;
 }
@@ -133,32 +133,6 @@ Json toJson(const ReportVideo& video) { return writeFields(video); }
 Json toJson(const LanguageCount& language) { return writeFields(language); }
 Json toJson(const EfficiencyCallout& callout) { return writeFields(callout); }
 
-Json toJson(const ReportModel& model) {
-  Json j = Json::object();
-  j["keyword"] = model.keyword;
-  j["countryLabel"] = model.countryLabel;
-  j["incomplete"] = model.incomplete;
-  j["gaps"] = model.gaps;
-  j["sortRule"] = model.sortRule;
-  j["verdict"] = model.verdict;
-  j["heatHeadline"] = model.heatHeadline;
-  j["heatNote"] = model.heatNote;
-  j["stats"] = jsonOf(model.stats);
-  j["whyHitHeadline"] = model.whyHitHeadline;
-  j["whyHitPoints"] = model.whyHitPoints;
-  j["languages"] = jsonOf(model.languages);
-  j["obstacles"] = jsonOf(model.obstacles);
-  j["contentWants"] = jsonOf(model.contentWants);
-  j["angles"] = jsonOf(model.angles);
-  j["videos"] = jsonOf(model.videos);
-  if (model.efficiency) j["efficiency"] = toJson(*model.efficiency);
-  j["demo"] = model.demo;
-  j["quoteCheck"] = toJson(model.quoteCheck);
-  j["numberCheck"] = toJson(model.numberCheck);
-  if (model.coverage) j["coverage"] = reportCoverageJson(*model.coverage, model.videos);
-  if (model.cost) j["cost"] = reportCostJson(*model.cost);
-  j["messages"] = jsonOf(model.messages);
-  return j;
-}
+Json toJson(const ReportModel& model) { return writeFields(model); }
 
 }  // namespace zindra

@@ -84,11 +84,39 @@ struct ReportModel {
   std::vector<ReportVideo> videos;
   std::optional<EfficiencyCallout> efficiency;
   bool demo = false;
-  QuoteCheckResult quoteCheck;            // the quotes of the angles, obstacles and digests
-  NumberCheckResult numberCheck;          // the figures of the angles and obstacles, as the model wrote them
-  std::optional<RunCoverage> coverage;    // sessions from before it was kept have none
-  std::optional<RunCost> cost;
-  std::vector<SessionMessage> messages;   // the brief's first message, then the follow-up turns
+  QuoteCheckResult quoteCheck;    // the quotes of the angles, obstacles and digests
+  NumberCheckResult numberCheck;  // the figures of the angles and obstacles, as the model wrote them
+  // The run's coverage and cost as the view draws them (reportCoverageJson,
+  // reportCostJson); sessions from before they were kept have none.
+  std::optional<Json> coverage;
+  std::optional<Json> cost;
+  std::vector<SessionMessage> messages;  // the brief's first message, then the follow-up turns
+
+  static constexpr std::tuple fields{
+      Field{"keyword", &ReportModel::keyword},
+      Field{"countryLabel", &ReportModel::countryLabel},
+      Field{"incomplete", &ReportModel::incomplete},
+      Field{"gaps", &ReportModel::gaps},
+      Field{"sortRule", &ReportModel::sortRule},
+      Field{"verdict", &ReportModel::verdict},
+      Field{"heatHeadline", &ReportModel::heatHeadline},
+      Field{"heatNote", &ReportModel::heatNote},
+      Field{"stats", &ReportModel::stats},
+      Field{"whyHitHeadline", &ReportModel::whyHitHeadline},
+      Field{"whyHitPoints", &ReportModel::whyHitPoints},
+      Field{"languages", &ReportModel::languages},
+      Field{"obstacles", &ReportModel::obstacles},
+      Field{"contentWants", &ReportModel::contentWants},
+      Field{"angles", &ReportModel::angles},
+      Field{"videos", &ReportModel::videos},
+      Field{"efficiency", &ReportModel::efficiency},
+      Field{"demo", &ReportModel::demo},
+      Field{"quoteCheck", &ReportModel::quoteCheck},
+      Field{"numberCheck", &ReportModel::numberCheck},
+      Field{"coverage", &ReportModel::coverage},
+      Field{"cost", &ReportModel::cost},
+      Field{"messages", &ReportModel::messages},
+  };
 };
 
 // Whether the model looks every quote it shows up in the session's comments,
@@ -126,7 +154,9 @@ Json toJson(const EfficiencyCallout& callout);
 Json toJson(const ReportModel& model);
 
 // The evidence members as the view draws them: the coverage table with the
-// videos' titles and Chinese labels, the cost with its summary lines.
+// videos' titles and Chinese labels, the cost with its summary lines. The
+// records are drawn as this version writes them, whatever form they were
+// stored in.
 Json reportCoverageJson(const RunCoverage& coverage, const std::vector<ReportVideo>& videos);
 Json reportCostJson(const RunCost& cost);
 

@@ -27,7 +27,11 @@ bool shareHolds(double hits, double total, const SampleSize& sample) {
 bool countWithin(double count, double most) { return count >= 0 && count <= most; }
 
 NumberCheck figure(std::string where, std::string member, std::string written, bool ok, const std::string& held) {
-  NumberCheck check{std::move(where), std::move(member), std::move(written), ok, {}};
+  NumberCheck check;
+  check.where = std::move(where);
+  check.member = std::move(member);
+  check.written = std::move(written);
+  check.ok = ok;
   if (!ok) check.note = "模型写" + std::string(startsWithDigit(check.written) ? " " : "") + check.written + "，" + held;
   return check;
 }
@@ -70,14 +74,18 @@ SampleSize sampleSizeOf(const ResearchSession& session) {
                     static_cast<double>(totalComments(session.commentsByVideo))};
 }
 
-int NumberCheckResult::ok() const {
-  return static_cast<int>(std::count_if(figures.begin(), figures.end(), [](const NumberCheck& f) { return f.ok; }));
+NumberCheckResult numberCheckOf(std::vector<NumberCheck> figures) {
+  NumberCheckResult result;
+  result.ok = static_cast<int>(std::count_if(figures.begin(), figures.end(), [](const NumberCheck& f) { return f.ok; }));
+  result.total = static_cast<int>(figures.size());
+  result.figures = std::move(figures);
+  result.countText = numberCountText(result);
+  return result;
 }
 
 NumberCheckResult checkNumbers(const std::vector<AngleItem>& angles, const std::vector<ObstacleItem>& obstacleItems,
                                const SampleSize& sample) {
-  NumberCheckResult result;
-  std::vector<NumberCheck>& out = result.figures;
+  std::vector<NumberCheck> out;
   for (std::size_t i = 0; i < angles.size(); ++i) {
     const std::string where = "angles/" + std::to_string(i);
     checkText(angles[i].title, where, "title", sample, out);
@@ -97,7 +105,7 @@ NumberCheckResult checkNumbers(const std::vector<AngleItem>& angles, const std::
     }
     checkText(item.theme, where, "theme", sample, out);
   }
-  return result;
+  return numberCheckOf(std::move(out));
 }
 
 NumberCheckResult checkBriefNumbers(const ResearchSession& session) {
@@ -114,26 +122,7 @@ ObstacleItem checkedFigures(ObstacleItem item, const SampleSize& sample) {
 }
 
 std::string numberCountText(const NumberCheckResult& result) {
-  return "数字核对：" + std::to_string(result.ok()) + "/" + std::to_string(result.total()) + " 个数字对得上样本";
-}
-
-Json toJson(const NumberCheckResult& result) {
-  Json figures = Json::array();
-  for (const NumberCheck& check : result.figures) {
-    Json j = Json::object();
-    j["where"] = check.where;
-    j["member"] = check.member;
-    j["written"] = check.written;
-    j["ok"] = check.ok;
-    if (!check.ok) j["note"] = check.note;
-    figures.push_back(std::move(j));
-  }
-  Json j = Json::object();
-  j["ok"] = result.ok();
-  j["total"] = result.total();
-  j["countText"] = numberCountText(result);
-  j["figures"] = std::move(figures);
-  return j;
+  return "数字核对：" + std::to_string(result.ok) + "/" + std::to_string(result.total) + " 个数字对得上样本";
 }
 
 }  // namespace zindra

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/json.h"
+#include "core/evidence_records.h"
 #include "core/records.h"
 
 namespace zindra {
@@ -19,20 +19,6 @@ struct SampleSize {
 };
 
 SampleSize sampleSizeOf(const ResearchSession& session);
-
-struct NumberCheck {
-  std::string where;    // the item: "angles/0", "obstacles/1", "contentWants/0"
-  std::string member;   // where in it: "videoHits" (its share), "commentCount", or a text: "title", "do", "evidence", "theme"
-  std::string written;  // the figure as the model wrote it: "8/10 条", "约 64 条评论"
-  bool ok = false;
-  std::string note;     // only on a figure that fails: "模型写 8/10 条，样本是 3 条视频"
-};
-
-struct NumberCheckResult {
-  std::vector<NumberCheck> figures;
-  int ok() const;
-  int total() const { return static_cast<int>(figures.size()); }
-};
 
 // The figures of the angles and of the obstacle items (numbered apart as
 // obstacles and content wishes, the way the report splits them). An
@@ -50,11 +36,10 @@ NumberCheckResult checkBriefNumbers(const ResearchSession& session);
 // fails is left out (0). What the model wrote stays in the check's notes.
 ObstacleItem checkedFigures(ObstacleItem item, const SampleSize& sample);
 
+// The checks with their counts and count line.
+NumberCheckResult numberCheckOf(std::vector<NumberCheck> figures);
+
 // "数字核对：{ok}/{total} 个数字对得上样本".
 std::string numberCountText(const NumberCheckResult& result);
-
-// {"ok", "total", "countText", "figures": [{"where", "member", "written",
-// "ok", "note"}]}; the note only on a figure that fails.
-Json toJson(const NumberCheckResult& result);
 
 }  // namespace zindra

@@ -160,10 +160,16 @@ std::string comparableText(std::string_view text) {
   return foldWhiteSpace(nfc(isValidUtf8(text) ? std::string(text) : sanitizeUtf8(text)));
 }
 
-int QuoteCheckResult::found() const {
-  int count = 0;
-  for (const QuoteCheck& quote : quotes) count += quote.found ? 1 : 0;
-  return count;
+QuoteCheckResult quoteCheckOf(std::vector<QuoteCheck> quotes) {
+  QuoteCheckResult result;
+  for (QuoteCheck& quote : quotes) {
+    if (quote.found) ++result.found;
+    else quote.note = uncheckedQuoteNote;
+  }
+  result.total = static_cast<int>(quotes.size());
+  result.quotes = std::move(quotes);
+  result.countText = quoteCountText(result);
+  return result;
 }
 
 std::vector<QuotePlace> quotePlaces(const std::vector<AngleItem>& angles, const std::vector<ObstacleItem>& obstacleItems,
@@ -194,7 +200,7 @@ std::vector<QuotePlace> quotePlaces(const std::vector<AngleItem>& angles, const 
 QuoteCheckResult checkQuotes(const std::vector<QuotePlace>& places, const CommentsByVideo& comments) {
   const ComparableComments stored = comparableComments(comments);
   GraphemeMatcher matcher;
-  QuoteCheckResult result;
+  std::vector<QuoteCheck> checks;
   for (const QuotePlace& place : places) {
     QuoteCheck check;
     check.text = place.text;
@@ -210,9 +216,9 @@ QuoteCheckResult checkQuotes(const std::vector<QuotePlace>& places, const Commen
       check.commentId = match->record->id;
       check.videoId = match->videoId;
     }
-    result.quotes.push_back(std::move(check));
+    checks.push_back(std::move(check));
   }
-  return result;
+  return quoteCheckOf(std::move(checks));
 }
 
 QuoteCheckResult checkBriefQuotes(const ResearchSession& session) {
@@ -221,27 +227,7 @@ QuoteCheckResult checkBriefQuotes(const ResearchSession& session) {
 }
 
 std::string quoteCountText(const QuoteCheckResult& result) {
-  return "原话核对：" + std::to_string(result.found()) + "/" + std::to_string(result.total()) + " 句在样本评论里";
-}
-
-Json toJson(const QuoteCheckResult& result) {
-  Json quotes = Json::array();
-  for (const QuoteCheck& check : result.quotes) {
-    Json j = Json::object();
-    j["text"] = check.text;
-    j["found"] = check.found;
-    if (check.commentId) j["commentId"] = *check.commentId;
-    if (check.videoId) j["videoId"] = *check.videoId;
-    j["where"] = check.where;
-    if (!check.found) j["note"] = uncheckedQuoteNote;
-    quotes.push_back(std::move(j));
-  }
-  Json j = Json::object();
-  j["found"] = result.found();
-  j["total"] = result.total();
-  j["countText"] = quoteCountText(result);
-  j["quotes"] = std::move(quotes);
-  return j;
+  return "原话核对：" + std::to_string(result.found) + "/" + std::to_string(result.total) + " 句在样本评论里";
 }
 
 }  // namespace zindra

@@ -1,12 +1,11 @@
 #pragma once
 // Looks every quote a brief or a report shows up in the session's own stored
 // comments, so a line the model made up is never passed off as a commenter's.
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/json.h"
+#include "core/evidence_records.h"
 #include "core/records.h"
 
 namespace zindra {
@@ -23,20 +22,6 @@ struct QuotePlace {
   std::string videoId;  // the video a digest's quote belongs to; empty for brief-wide items
 };
 
-struct QuoteCheck {
-  std::string text;
-  bool found = false;
-  std::optional<std::string> commentId;
-  std::optional<std::string> videoId;
-  std::string where;
-};
-
-struct QuoteCheckResult {
-  std::vector<QuoteCheck> quotes;
-  int found() const;
-  int total() const { return static_cast<int>(quotes.size()); }
-};
-
 // The quotes of the angles, of the obstacle items (numbered apart as
 // obstacles and content wishes, the way the report splits them) and of the
 // digests' themes. Empty quotes are not quotes.
@@ -51,12 +36,11 @@ QuoteCheckResult checkQuotes(const std::vector<QuotePlace>& places, const Commen
 // The check of what the brief shows: its angles, its obstacles, the digests.
 QuoteCheckResult checkBriefQuotes(const ResearchSession& session);
 
+// The checks with their counts and count line; a quote not found carries
+// the note that says so.
+QuoteCheckResult quoteCheckOf(std::vector<QuoteCheck> quotes);
+
 // "原话核对：{found}/{total} 句在样本评论里".
 std::string quoteCountText(const QuoteCheckResult& result);
-
-// {"found", "total", "countText", "quotes": [{"text", "found", "commentId",
-// "videoId", "where", "note"}]}; the ids only on a found quote, the note only
-// on an unfound one.
-Json toJson(const QuoteCheckResult& result);
 
 }  // namespace zindra

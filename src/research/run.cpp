@@ -197,13 +197,13 @@ ResearchSession runResearch(const ResearchOptions& options) {
   }
 
   coverage.rateLimits = rateLimitCoverage(limits);
-  session.quoteCheck = toJson(checkBriefQuotes(session));
-  session.numberCheck = toJson(checkBriefNumbers(session));
-  session.coverage = toJson(coverage);
+  session.quoteCheck = checkBriefQuotes(session);
+  session.numberCheck = checkBriefNumbers(session);
+  session.coverage = std::move(coverage);
   RunCost cost = runCostOf(brain, source, millisecondsSince(started), &pricing);
   if (brain.id() == "openrouter" && pricing.price) planned.price = pricing.price();
   cost.estimate = estimateRun(planned);
-  session.runCost = toJson(cost);
+  session.runCost = std::move(cost);
   return session;
 }
 

@@ -191,47 +191,4 @@ std::string costSummary(const RunCost& cost) {
   return line;
 }
 
-Json toJson(const RunCost& cost) {
-  Json j = Json::object();
-  j["brain"] = cost.brain;
-  if (cost.model) j["model"] = *cost.model;
-  j["modelCalls"] = cost.modelCalls;
-  j["modelMs"] = jsNumber(cost.modelMs);
-  if (cost.promptTokens) j["promptTokens"] = jsNumber(*cost.promptTokens);
-  if (cost.completionTokens) j["completionTokens"] = jsNumber(*cost.completionTokens);
-  if (cost.modelCostUsd) j["modelCostUsd"] = jsNumber(*cost.modelCostUsd);
-  j["modelCostBasis"] = cost.modelCostBasis;
-  j["source"] = cost.source;
-  j["searchCalls"] = cost.searchCalls;
-  j["commentPageCalls"] = cost.commentPageCalls;
-  j["sourceMs"] = jsNumber(cost.sourceMs);
-  if (cost.dataCostUsd) j["dataCostUsd"] = jsNumber(*cost.dataCostUsd);
-  if (cost.dataUsdPerRequest) j["dataUsdPerRequest"] = jsNumber(*cost.dataUsdPerRequest);
-  j["elapsedMs"] = jsNumber(cost.elapsedMs);
-  if (cost.estimate) j["estimate"] = toJson(*cost.estimate);
-  return j;
-}
-
-RunCost runCostFromJson(const Json& json) {
-  auto optional = [&](const char* key) { return optionalCount(json, key); };
-  RunCost cost;
-  cost.brain = textOr(json, "brain");
-  if (isPresent(json, "model")) cost.model = textOr(json, "model");
-  cost.modelCalls = intCountOr(json, "modelCalls");
-  cost.modelMs = countOr(json, "modelMs");
-  cost.promptTokens = optional("promptTokens");
-  cost.completionTokens = optional("completionTokens");
-  cost.modelCostUsd = optional("modelCostUsd");
-  cost.modelCostBasis = textOr(json, "modelCostBasis");
-  cost.source = textOr(json, "source");
-  cost.searchCalls = intCountOr(json, "searchCalls");
-  cost.commentPageCalls = intCountOr(json, "commentPageCalls");
-  cost.sourceMs = countOr(json, "sourceMs");
-  cost.dataCostUsd = optional("dataCostUsd");
-  cost.dataUsdPerRequest = optional("dataUsdPerRequest");
-  cost.elapsedMs = countOr(json, "elapsedMs");
-  if (memberOrNull(json, "estimate").is_object()) cost.estimate = estimateFromJson(memberOrNull(json, "estimate"));
-  return cost;
-}
-
 }  // namespace zindra

@@ -88,28 +88,6 @@ class MeteredSource : public VideoSource {
   BusyClock clock_;
 };
 
-struct RunCost {
-  std::string brain;                 // the brain's id
-  std::optional<std::string> model;  // the OpenRouter model
-  int modelCalls = 0;
-  double modelMs = 0;  // wall time with a model call in flight
-  std::optional<double> promptTokens;  // when the back end reported usage
-  std::optional<double> completionTokens;
-  std::optional<double> modelCostUsd;
-  // "gateway" (every answer stated its cost), "catalogue" (tokens priced from
-  // the model catalogue), "free" (the demo brain), "unknown" (no usage or no
-  // price to go by), "notCounted" (a local CLI: calls and time only).
-  std::string modelCostBasis;
-  std::string source;  // the source's id
-  int searchCalls = 0;
-  int commentPageCalls = 0;
-  double sourceMs = 0;  // wall time with a data-source call in flight
-  std::optional<double> dataCostUsd;       // estimated from the per-request price
-  std::optional<double> dataUsdPerRequest;
-  double elapsedMs = 0;
-  std::optional<RunEstimate> estimate;
-};
-
 // Totals of the metered calls. `pricing` is consulted only for an answer
 // whose usage carries tokens but no cost.
 RunCost runCostOf(const MeteredBrain& brain, const MeteredSource& source, double elapsedMs,
@@ -123,10 +101,6 @@ std::string secondsText(double ms);
 // the whole run's time. The estimate has its own line (estimateSummary).
 // Without a label: the terminal says "花费：", the report "本次花费".
 std::string costSummary(const RunCost& cost);
-
-// Members in the order of the struct; absent ones left out.
-Json toJson(const RunCost& cost);
-RunCost runCostFromJson(const Json& json);
 
 // Milliseconds since `start`, whole.
 double millisecondsSince(std::chrono::steady_clock::time_point start);

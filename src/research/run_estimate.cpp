@@ -201,22 +201,4 @@ std::string estimateSummary(const RunEstimate& e) {
          costRange(e.dataCostLowUsd, e.dataCostHighUsd);
 }
 
-Json toJson(const RunEstimate& e) { return writeFields(e); }
-
-RunEstimate estimateFromJson(const Json& json) {
-  RunEstimate estimate = readFields<RunEstimate>(json);
-  if (!isPresent(json, "modelCallsHigh")) {
-    estimate.modelCallsLow = estimate.modelCallsHigh = intCountOr(json, "modelCalls");
-  }
-  for (double* count : {&estimate.promptTokensLow, &estimate.promptTokensHigh, &estimate.completionTokensLow,
-                        &estimate.completionTokensHigh}) {
-    if (!isPlausibleCount(*count)) *count = 0;
-  }
-  for (std::optional<double>* usd :
-       {&estimate.modelCostLowUsd, &estimate.modelCostHighUsd, &estimate.dataCostLowUsd, &estimate.dataCostHighUsd}) {
-    if (*usd && !isPlausibleCount(**usd)) usd->reset();
-  }
-  return estimate;
-}
-
 }  // namespace zindra

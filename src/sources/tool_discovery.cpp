@@ -95,20 +95,8 @@ ToolRoles findTools(const ToolList& tools) {
   return roles;
 }
 
-Json toJson(const ProbeFinding& finding) {
-  Json out = {{"capability", finding.capability}, {"ok", finding.ok}};
-  if (finding.toolName) out["toolName"] = *finding.toolName;
-  out["detail"] = finding.detail;
-  return out;
-}
-
-Json toJson(const ProbeResult& probe) {
-  Json findings = Json::array();
-  for (const ProbeFinding& finding : probe.findings) findings.push_back(toJson(finding));
-  Json out = {{"ok", probe.ok}, {"sourceId", probe.sourceId}, {"findings", findings}, {"toolCount", probe.toolCount}};
-  if (probe.blockedReason) out["blockedReason"] = *probe.blockedReason;
-  return out;
-}
+Json toJson(const ProbeFinding& finding) { return writeFields(finding); }
+Json toJson(const ProbeResult& probe) { return writeFields(probe); }
 
 ProbeResult probeTools(const std::string& sourceId, const ToolList& tools) {
   const ToolRoles roles = findTools(tools);

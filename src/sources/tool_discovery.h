@@ -4,9 +4,11 @@
 // and one that pages a video's comments, and reporting what was found.
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/json.h"
+#include "core/json_fields.h"
 #include "sources/mcp_client.h"
 
 namespace zindra {
@@ -36,6 +38,13 @@ struct ProbeFinding {
   bool ok = false;
   std::optional<std::string> toolName;
   std::string detail;  // a Chinese sentence for the activity log and the forms
+
+  static constexpr std::tuple fields{
+      Field{"capability", &ProbeFinding::capability},
+      Field{"ok", &ProbeFinding::ok},
+      Field{"toolName", &ProbeFinding::toolName},
+      Field{"detail", &ProbeFinding::detail},
+  };
 };
 
 struct ProbeResult {
@@ -44,6 +53,14 @@ struct ProbeResult {
   std::vector<ProbeFinding> findings;  // always three, in capability order
   int toolCount = 0;
   std::optional<std::string> blockedReason;  // the failed findings' details, when not ok
+
+  static constexpr std::tuple fields{
+      Field{"ok", &ProbeResult::ok},
+      Field{"sourceId", &ProbeResult::sourceId},
+      Field{"findings", &ProbeResult::findings},
+      Field{"toolCount", &ProbeResult::toolCount},
+      Field{"blockedReason", &ProbeResult::blockedReason},
+  };
 };
 
 Json toJson(const ProbeFinding& finding);

@@ -303,7 +303,7 @@ TEST(CompareRuns, TakesTheRunsStoredQuoteCheckAndConfirmsWhatItFound) {
     SCOPED_TRACE(c.name);
     ResearchSession a = sessionOf({.obstacles = {obstacle("东马运费", 6, 10, quote)}}, "research_a");
     a.commentsByVideo = {{"v1", {CommentRecord{"c1", "v1", c.commentText, 3, false, false, Json::object()}}}};
-    if (c.stored) a.quoteCheck = Json{{"quotes", Json::array({*c.stored})}};
+    if (c.stored) a.quoteCheck = quoteCheckFromJson(Json{{"quotes", Json::array({*c.stored})}});
     const ResearchSession b = sessionOf({.country = "SG"}, "research_b");
     const ComparisonModel model = compareRuns(RunToCompare{a, dec9}, RunToCompare{b, dec9});
     ASSERT_EQ(model.obstacles.size(), 1u);

@@ -437,8 +437,8 @@ TEST(RunHistory, MasksTheKeysInTheSessionItKeeps) {
   ResearchSession session = sessionFromJson(sessionJson("research_k"));
   session.brief.gaps = {"模型失败：Invalid credentials: Bearer " + key};
   session.brief.markdown = "缺口：Bearer " + key;
-  session.coverage = Json{{"terms", Json::array({Json{{"error", "401 " + key}}})}};
-  session.runCost = Json{{"notes", Json::array({"Authorization: Bearer abc.def"})}};
+  session.coverage = coverageFromJson(Json{{"terms", Json::array({Json{{"error", "401 " + key}}})}});
+  session.runCost = runCostFromJson(Json{{"notes", Json::array({"Authorization: Bearer abc.def"})}});
   auto [kept, failure] = runs.record(session);
   EXPECT_FALSE(failure);
   const std::string stored = HistoryStore(home.dataDir()).find("research_k")->session;

@@ -336,8 +336,8 @@ TEST(HostileServices, KeysAServerEchoesBackAreNeverShownNorStored) {
         http);
     ASSERT_TRUE(server.waitFor(malayTerm, 0ms));
     const std::string stored = compactJson(toJson(session));
-    EXPECT_FALSE(has(stored, "custom-secret-98765")) << (*session.coverage)["terms"];
-    EXPECT_EQ((*session.coverage)["terms"][1]["error"], "数据源 tools/call 失败：bad token ***");
+    EXPECT_FALSE(has(stored, "custom-secret-98765")) << toJson(*session.coverage)["terms"];
+    EXPECT_EQ(toJson(*session.coverage)["terms"][1]["error"], "数据源 tools/call 失败：bad token ***");
   }
 }
 

@@ -75,7 +75,7 @@ TEST(ImpossibleCounts, ReadAsMissingInAStoredSessionItsCostAndItsCoverage) {
     EXPECT_EQ(model.stats.commentsListed, 7) << value;
     EXPECT_EQ(model.videos[0].id, "v2") << value;  // ranked by the plays it really has
 
-    const RunCost cost = runCostFromJson(*session.runCost);
+    const RunCost cost = *session.runCost;
     EXPECT_EQ(costSummary(cost).rfind("模型 0 次 · — · 0.0 秒；数据 0 次 · 0.0 秒；共 0.0 秒", 0), 0u) << costSummary(cost);
     EXPECT_FALSE(cost.promptTokens || cost.modelCostUsd || cost.dataCostUsd) << value;
     EXPECT_EQ(cost.searchCalls + cost.commentPageCalls, 0) << value;
@@ -85,7 +85,7 @@ TEST(ImpossibleCounts, ReadAsMissingInAStoredSessionItsCostAndItsCoverage) {
     EXPECT_EQ(cost.estimate->promptTokensHigh, 0) << value;
     EXPECT_FALSE(cost.estimate->dataCostHighUsd) << value;
 
-    const RunCoverage coverage = coverageFromJson(*session.coverage);
+    const RunCoverage coverage = *session.coverage;
     EXPECT_EQ(coverage.terms[0].windows[0].days + coverage.terms[0].windows[0].videos, 0) << value;
     const VideoCoverage& paged = coverage.videos[0];
     EXPECT_EQ(paged.commentCount + paged.commentsPulled + paged.commentsKept + paged.pages, 0) << value;

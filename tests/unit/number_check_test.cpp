@@ -147,12 +147,12 @@ TEST(NumberCheck, TheReportCountsTheFiguresAndDrawsTheCheckedOnes) {
   claimed.brief.obstacles = {obstacle("东马运费", 8, 10, 64), obstacle("尺码", 1, 3, 5)};
   claimed.brief.angleItems = {angle("拍东马运费", "出现在 8/10 条、约 64 条评论")};
   const NumberCheckResult brief = checkBriefNumbers(claimed);
-  EXPECT_EQ(brief.ok(), 2);
-  EXPECT_EQ(brief.total(), 6);
+  EXPECT_EQ(brief.ok, 2);
+  EXPECT_EQ(brief.total, 6);
   EXPECT_EQ(numberCountText(brief), "数字核对：2/6 个数字对得上样本");
 
   const ReportModel model = buildReportModel(claimed);
-  EXPECT_EQ(model.numberCheck.total(), 6);
+  EXPECT_EQ(model.numberCheck.total, 6);
   ASSERT_EQ(model.obstacles.size(), 2u);
   EXPECT_EQ(model.obstacles[0].videoHits, 3);
   EXPECT_EQ(model.obstacles[0].videoTotal, 3);
@@ -171,7 +171,7 @@ TEST(NumberCheck, TheReportCountsTheFiguresAndDrawsTheCheckedOnes) {
   correct.brief.obstacles = {obstacle("东马运费", 2, 3, 20), obstacle("想看安装", 1, 3, 0, "content")};
   correct.brief.angleItems = {angle("拍东马运费", "出现在 2/3 条、约 20 条评论")};
   const NumberCheckResult held = buildReportModel(correct).numberCheck;
-  EXPECT_EQ(held.ok(), held.total());
+  EXPECT_EQ(held.ok, held.total);
   EXPECT_EQ(numberCountText(held), "数字核对：5/5 个数字对得上样本");
 }
 

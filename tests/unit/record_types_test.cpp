@@ -60,7 +60,7 @@ void collectMembers(const Json& j, const std::string& path, std::vector<MemberSe
     using Member = std::remove_cvref_t<decltype(std::declval<Record>().*field.member)>;
     const std::string at = path + "/" + field.name;
     const bool present = j.is_object() && j.contains(field.name);
-    seen.push_back({at, isOptional<Member> || field.laterFlag != nullptr, present});
+    seen.push_back({at, isOptional<Member> || field.laterFlag != nullptr || field.onlyWhenFilledIn, present});
     if (present) collectInside<Member>(j[field.name], at, seen);
   };
   std::apply([&](const auto&... field) { (visit(field), ...); }, Record::fields);
@@ -144,9 +144,9 @@ ResearchSession fullSession() {
 
   // The angle's quote is a comment's, the obstacle's is not: the check holds
   // the members of a found quote and of an unfound one.
-  s.quoteCheck = toJson(checkBriefQuotes(s));
+  s.quoteCheck = checkBriefQuotes(s);
   // The obstacle's share holds, its comment count (4 of 1 pulled) does not.
-  s.numberCheck = toJson(checkBriefNumbers(s));
+  s.numberCheck = checkBriefNumbers(s);
 
   RunCoverage coverage;
   coverage.terms = {TermCoverage{"penggoreng udara", "ms", "dropped", {WindowCoverage{30, 0}, WindowCoverage{7, 0}},
@@ -154,7 +154,7 @@ ResearchSession fullSession() {
   coverage.videos = {VideoCoverage{"my1", 80, 1, 1, 1, "noMore"}};
   coverage.pendingVideos = {"my2"};
   coverage.rateLimits = {RateLimitCoverage{"source", 429, 3, 4, 1}};
-  s.coverage = toJson(coverage);
+  s.coverage = coverage;
 
   const RunCost cost{.brain = "openrouter",
                      .model = "vendor/model",
@@ -172,8 +172,14 @@ ResearchSession fullSession() {
                      .dataUsdPerRequest = tikhubUsdPerRequest,
                      .elapsedMs = 2100,
                      .estimate = RunEstimate{2, 3, 2, 12, 10, 400, 4000, 9000, 710, 2350, 0.01, 0.05, 0.012, 0.412}};
-  s.runCost = toJson(cost);
+  s.runCost = cost;
   return s;
+}
+
+// A member one check item has and another one leaves out.
+bool inAnItemOfTheChecks(const MemberSeen& member) {
+  return member.optional &&
+         (member.path.rfind("/quoteCheck/quotes/", 0) == 0 || member.path.rfind("/numberCheck/figures/", 0) == 0);
 }
 
 std::vector<std::string> pathsWhere(const std::vector<MemberSeen>& seen, bool (*test)(const MemberSeen&)) {
@@ -210,16 +216,15 @@ class UiRecordTypes : public ::testing::Test {
 TEST(RecordTypes, TheFullSessionHoldsEveryMemberAndTheSparseOneNoOptional) {
   const ResearchSession full = fullSession();
   const std::vector<MemberSeen> inFull = membersOf<ResearchSession>(toJson(full));
-  EXPECT_EQ(pathsWhere(inFull, [](const MemberSeen& m) { return !m.present; }), std::vector<std::string>{});
-  // The evidence is kept as written; its estimate has a table of its own.
-  EXPECT_EQ(pathsWhere(membersOf<RunEstimate>(full.runCost->at("estimate")),
-                       [](const MemberSeen& m) { return !m.present; }),
+  EXPECT_EQ(pathsWhere(inFull, [](const MemberSeen& m) { return !m.present && !inAnItemOfTheChecks(m); }),
             std::vector<std::string>{});
-  const Json& quotes = full.quoteCheck->at("quotes");
+  // A check holds the ids of a found quote and the note of one not found
+  // (or of a figure that fails), never both.
+  const Json quotes = toJson(*full.quoteCheck).at("quotes");
   ASSERT_EQ(quotes.size(), 3u);  // the angle's, the obstacle's and the digest theme's
   EXPECT_TRUE(quotes[0].contains("commentId") && quotes[0].contains("videoId"));
   EXPECT_TRUE(quotes[1].contains("note"));
-  const Json& figures = full.numberCheck->at("figures");
+  const Json figures = toJson(*full.numberCheck).at("figures");
   ASSERT_EQ(figures.size(), 3u);  // the angle's share, the obstacle's share and its comment count
   EXPECT_FALSE(figures[1].contains("note"));
   EXPECT_TRUE(figures[2].contains("note"));

@@ -117,7 +117,7 @@ TEST(ResearchParallelLive, ARateLimitingSourceHalvesTheLimitForTheRestOfTheRun) 
                                          http);
 
   EXPECT_FALSE(session.brief.incomplete) << session.brief.markdown;
-  const RunCoverage coverage = coverageFromJson(*session.coverage);
+  const RunCoverage coverage = *session.coverage;
   ASSERT_EQ(coverage.rateLimits.size(), 1u);
   const RateLimitCoverage& limited = coverage.rateLimits[0];
   EXPECT_EQ(limited.peer, "source");

@@ -110,7 +110,7 @@ TEST(RunEstimate, EveryFinishedRunLiesWithinItsEstimates) {
                                                  found = videos;
                                                }});
     ASSERT_TRUE(session.runCost) << run.name;
-    const RunCost cost = runCostFromJson(*session.runCost);
+    const RunCost cost = *session.runCost;
     ASSERT_TRUE(cost.estimate) << run.name;
     expectRunWithin(run.name + ", before the run", *cost.estimate, cost);
     ASSERT_TRUE(narrowed) << run.name;
@@ -144,7 +144,7 @@ TEST(RunEstimate, TheRunsOfTheTableReachTheEndsTheyAreMeantToShow) {
                                            .source = *source,
                                            .brain = brain,
                                            .onEstimate = [&](const RunEstimate& estimate, int) { narrowed = estimate; }});
-    const RunCost cost = runCostFromJson(*session.runCost);
+    const RunCost cost = *session.runCost;
     EXPECT_EQ(cost.searchCalls, c.searches) << c.name;
     EXPECT_EQ(cost.estimate->searchCallsLow, 5) << c.name;
     EXPECT_EQ(cost.commentPageCalls, c.pages) << c.name;

@@ -58,18 +58,18 @@ TEST(RunEvidence, TheDemoRunFindsEveryQuoteAndStaysWithinItsEstimate) {
   ResearchSession session = runResearch({.country = Country::MY, .keyword = "空气炸锅", .source = source, .brain = brain});
 
   ASSERT_TRUE(session.quoteCheck && session.coverage && session.runCost);
-  const Json& quotes = *session.quoteCheck;
+  const Json& quotes = toJson(*session.quoteCheck);
   EXPECT_GT(quotes["total"].get<int>(), 0);
   EXPECT_EQ(quotes["found"], quotes["total"]) << quotes.dump(2);
 
-  RunCoverage coverage = coverageFromJson(*session.coverage);
+  RunCoverage coverage = *session.coverage;
   EXPECT_TRUE(coverage.pendingVideos.empty());
   ASSERT_EQ(coverage.videos.size(), 10u);
   double kept = 0;
   for (const VideoCoverage& video : coverage.videos) kept += video.commentsKept;
   EXPECT_EQ(kept, 800);  // the brief's "交叉用已拉 800 条"
 
-  RunCost cost = runCostFromJson(*session.runCost);
+  RunCost cost = *session.runCost;
   EXPECT_EQ(cost.brain, "demo");
   EXPECT_EQ(cost.modelCalls, 12);  // expansion, ten digests, the brief
   EXPECT_EQ(cost.modelCostUsd, 0.0);
@@ -108,7 +108,7 @@ TEST(RunEvidence, ABrainThatInventsAQuoteIsCaughtWithoutTouchingTheBrief) {
                                          .brain = brain});
 
   // Two angles and the two digests' "postage?", found in v1's comments only.
-  const Json& check = *session.quoteCheck;
+  const Json& check = toJson(*session.quoteCheck);
   EXPECT_EQ(check["countText"], "原话核对：3/4 句在样本评论里");
   const Json& invented = check["quotes"][1];
   EXPECT_EQ(invented["text"], "Lazada lagi murah");
@@ -179,7 +179,7 @@ TEST(RunEvidence, CoverageRecordsWhatTheSearchAndTheCommentPagesReached) {
       {.country = Country::MY, .keyword = "空气炸锅", .wordPack = terms, .source = *source, .brain = brain, .signal = &stop});
 
   ASSERT_TRUE(session.coverage);
-  const Json& coverage = *session.coverage;
+  const Json& coverage = toJson(*session.coverage);
   EXPECT_EQ(compactJson(coverage["terms"]),
             R"([{"term":"air fryer","lang":"en","outcome":"found","windows":[{"days":30,"videos":5},{"days":7,"videos":5}]},)"
             R"({"term":"空气炸锅","lang":"zh","outcome":"empty","windows":[{"days":30,"videos":0},{"days":7,"videos":0}]},)"
@@ -199,7 +199,7 @@ TEST(RunEvidence, CoverageRecordsWhatTheSearchAndTheCommentPagesReached) {
   EXPECT_EQ(pending.front(), "v3");
   EXPECT_EQ(pending.back(), "v5");
 
-  RunCost cost = runCostFromJson(*session.runCost);
+  RunCost cost = *session.runCost;
   EXPECT_EQ(cost.source, "custom");
   EXPECT_EQ(cost.searchCalls, 6);
   EXPECT_EQ(cost.commentPageCalls, 1 + 40 + 1 + 1);
@@ -245,7 +245,7 @@ TEST(RunEvidence, ModelCostComesFromTheGatewaysUsageOrTheCataloguePrice) {
                                            .brain = brain,
                                            .pricing = pricingFor(setting, http)});
 
-    RunCost cost = runCostFromJson(*session.runCost);
+    RunCost cost = *session.runCost;
     EXPECT_EQ(cost.modelCalls, 11) << c.name;  // ten digests and the brief; the pack was given
     EXPECT_EQ(gateway.requests().size(), 11u) << c.name << ": pricing must not cost a request here";
     EXPECT_EQ(cost.model, "~openai/gpt-mini-latest") << c.name;
