@@ -125,7 +125,7 @@ end_tree() {
 
 # Types WORD into the window's keyword field (see type_word).
 enter_word() {
-  window=$(timeout 120 xdotool search --sync --name '^Zindra$' | head -n 1) || return 1
+  window=$(find_window '^Zindra$' 120) || return 1
   type_word "$window" "$1"
 }
 

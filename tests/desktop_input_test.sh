@@ -69,7 +69,7 @@ briefs="$scratch/briefs"
 mkdir -p "$briefs"
 (cd "$briefs" && exec "$zindra" >"$scratch/out" 2>"$scratch/err") &
 app=$!
-window=$(timeout "$limit" xdotool search --sync --name '^Zindra$' | head -n 1) || true
+window=$(find_window '^Zindra$' "$limit") || true
 if [ -z "$window" ]; then
   echo "FAIL: no window named Zindra appeared" >&2
   show_errors
@@ -136,7 +136,7 @@ while [ -z "$dialog" ] && [ "$tries" -lt 30 ]; do
   sleep 2
   require_running "the save dialog opened"
   xdotool mousemove --window "$window" $((WIDTH - 82)) $((HEIGHT - 20)) click 1
-  dialog=$(timeout 5 xdotool search --sync --name '^保存为 Markdown$' 2>/dev/null | head -n 1) || true
+  dialog=$(find_window '^保存为 Markdown$' 5) || true
   tries=$((tries + 1))
 done
 if [ -z "$dialog" ]; then
@@ -183,7 +183,7 @@ kill "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
 (cd "$briefs" && exec "$zindra" >"$scratch/out" 2>"$scratch/err") &
 app=$!
-window=$(timeout "$limit" xdotool search --sync --name '^Zindra$' | head -n 1) || true
+window=$(find_window '^Zindra$' "$limit") || true
 shown=
 tries=0
 while [ -n "$window" ] && [ "$tries" -lt 60 ]; do

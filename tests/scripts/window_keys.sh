@@ -2,6 +2,23 @@
 # input test and its start-up benchmark: reading what the window shows through
 # the clipboard, and leaving the first-run welcome by "先看演示".
 
+# The first window whose name matches PATTERN, waiting up to SECONDS; fails
+# when none appeared. xdotool's own wait dies of an X error (BadWindow) when
+# a window goes away while it reads the windows' names, as the toolkit's
+# short-lived windows do at start-up: a search that failed is asked again.
+find_window() {
+  find_until=$(($(date +%s) + $2))
+  while [ "$(date +%s)" -lt "$find_until" ]; do
+    found_window=$(xdotool search --name "$1" 2>/dev/null | head -n 1) || true
+    if [ -n "$found_window" ]; then
+      echo "$found_window"
+      return 0
+    fi
+    sleep 0.2
+  done
+  return 1
+}
+
 # The clipboard's text; empty when nobody holds it or its holder does not answer.
 clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null || true; }
 
