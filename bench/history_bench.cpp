@@ -27,6 +27,7 @@
 #include "core/json.h"
 #include "history/history_store.h"
 #include "report/report_model.h"
+#include "research/quote_check.h"
 
 using namespace zindra;
 namespace fs = std::filesystem;
@@ -65,6 +66,8 @@ std::unique_ptr<BenchHistory> importedHistory(const fs::path& archive) {
   for (const std::string& notice : store.takeNotices()) std::cerr << archive.string() << ": " << notice << "\n";
   if (rows.empty()) throw std::runtime_error(archive.string() + " gave no runs");
   history->sample = history->runs->open(rows.front().id).session;
+  // A run's end checks its brief's quotes, as the sample's (generated) run did not.
+  history->sample.quoteCheck = checkBriefQuotes(history->sample);
   history->name = sizeName(rows.size(), history->sample);
   history->full = rows.size() == static_cast<std::size_t>(historyLimit);
   // A first record waits for the file's check, after which opening a run

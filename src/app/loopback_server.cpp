@@ -171,9 +171,19 @@ void LoopbackServer::State::serveEvents(httplib::Response& response) {
 
 void LoopbackServer::State::serveUi(const httplib::Request& request, httplib::Response& response) {
   const UiAsset& asset = resolveUiAsset(request.path);
-  const std::string& bytes = uiAssetBytes(asset);
   response.set_header("Content-Security-Policy", contentSecurityPolicy);
-  response.set_content(bytes.data(), bytes.size(), std::string(asset.contentType));
+  response.set_header("Vary", "Accept-Encoding");
+  // The files are carried Brotli-compressed: a browser that takes Brotli
+  // gets those bytes as they are. Given a body, the library would compress
+  // every text file again at its slowest setting (app.js: 190 ms a load);
+  // it leaves a reply from a sized content provider as it is.
+  const bool asCarried = acceptsBrotli(request.get_header_value("Accept-Encoding"));
+  const std::string_view bytes = asCarried ? asset.brotli : std::string_view(uiAssetBytes(asset));
+  if (asCarried) response.set_header("Content-Encoding", "br");
+  response.set_content_provider(bytes.size(), std::string(asset.contentType),
+                                [bytes](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                  return sink.write(bytes.data() + offset, length);
+                                });
 }
 
 LoopbackServer::LoopbackServer(int port) : state_(std::make_unique<State>(port)) {}

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "app/ui_asset_table.h"
+#include "core/text.h"
 
 namespace zindra {
 
@@ -62,6 +63,25 @@ const std::string& uiAssetBytes(const UiAsset& asset) {
   auto found = cache.find(asset.brotli.data());
   if (found == cache.end()) found = cache.emplace(asset.brotli.data(), decompress(asset.brotli)).first;
   return found->second;
+}
+
+bool acceptsBrotli(std::string_view acceptEncoding) {
+  std::size_t start = 0;
+  while (start <= acceptEncoding.size()) {
+    const std::size_t end = std::min(acceptEncoding.find(',', start), acceptEncoding.size());
+    const std::string_view entry = acceptEncoding.substr(start, end - start);
+    const std::size_t semicolon = entry.find(';');
+    const std::string coding = toLowerUnicode(trimWhite(entry.substr(0, semicolon)));
+    std::string quality = "1";
+    if (semicolon != std::string_view::npos) {
+      const std::string parameter = toLowerUnicode(trimWhite(entry.substr(semicolon + 1)));
+      if (parameter.rfind("q=", 0) == 0) quality = trimWhite(parameter.substr(2));
+    }
+    const bool refused = quality.find_first_not_of("0.") == std::string::npos;
+    if ((coding == "br" || coding == "*") && !refused) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 }  // namespace zindra

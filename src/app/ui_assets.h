@@ -20,4 +20,8 @@ const UiAsset& resolveUiAsset(std::string_view path);
 // The file's bytes, decompressed once and kept for the life of the process.
 const std::string& uiAssetBytes(const UiAsset& asset);
 
+// Whether a request's Accept-Encoding takes the files as they are carried:
+// "br" (or "*") listed without q=0.
+bool acceptsBrotli(std::string_view acceptEncoding);
+
 }  // namespace zindra

@@ -6,6 +6,7 @@
 #include "assembly/stored_keys.h"
 #include "core/errors.h"
 #include "core/helpers.h"
+#include "core/json_text.h"
 #include "history/session_secrets.h"
 #include "report/report_model.h"
 
@@ -30,7 +31,7 @@ std::pair<KeptRun, std::optional<std::string>> RunHistory::record(ResearchSessio
   // The session's text and its report are each a good part of a record and
   // need nothing of each other: the text is written on a second core.
   std::future<std::string> sessionText =
-      std::async(std::launch::async, [&session = run.session] { return compactJson(toJson(session)); });
+      std::async(std::launch::async, [&session = run.session] { return compactJsonOf(session); });
   run.view = runView(run.session, run.savedAt);
   StoredRun stored{runRowOf(run.session, run.savedAt), sessionText.get(),
                    StoredView{reportModelFormat, compactJson(run.view)}};

@@ -45,6 +45,9 @@ struct QuoteCheckResult {
   int total = 0;
   std::string countText;  // "原话核对：{found}/{total} 句在样本评论里"
   std::vector<QuoteCheck> quotes;
+  // The matcher that made the verdicts (quoteMatcher, research/quote_check.h);
+  // absent on checks kept before it was written down.
+  std::optional<int> matcher;
   Json extra = Json::object();
   StoredMembers storedMembers{};
 
@@ -53,6 +56,7 @@ struct QuoteCheckResult {
       Field{"total", &QuoteCheckResult::total},
       Field{"countText", &QuoteCheckResult::countText},
       Field{"quotes", &QuoteCheckResult::quotes},
+      Field{"matcher", &QuoteCheckResult::matcher, whenFilledIn},
   };
 };
 

@@ -9,12 +9,61 @@
 
 namespace zindra {
 
+namespace {
+
+// Integral values within the range a double holds exactly print as integers.
+bool printsAsInteger(double value) {
+  return std::isfinite(value) && std::trunc(value) == value && std::fabs(value) <= 9007199254740992.0;
+}
+
+}  // namespace
+
 Json jsNumber(double value) {
-  // Integral values within the range a double holds exactly print as integers.
-  if (std::isfinite(value) && std::trunc(value) == value && std::fabs(value) <= 9007199254740992.0) {
-    return Json(static_cast<std::int64_t>(value));
-  }
+  if (printsAsInteger(value)) return Json(static_cast<std::int64_t>(value));
   return Json(value);
+}
+
+void appendJsNumber(std::string& out, double value) {
+  if (!printsAsInteger(value)) {
+    out += compactJson(Json(value));
+    return;
+  }
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(value)).ptr);
+}
+
+void appendJsonString(std::string& out, std::string_view text) {
+  // What the tree's writer makes of invalid UTF-8 (U+FFFD in its place) is
+  // left to it.
+  if (!isValidUtf8(text)) {
+    out += compactJson(Json(std::string(text)));
+    return;
+  }
+  out += '"';
+  std::size_t plainFrom = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+    out.append(text, plainFrom, i - plainFrom);
+    switch (byte) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default: {
+        static constexpr char hex[] = "0123456789abcdef";
+        out += "\\u00";
+        out += hex[byte >> 4];
+        out += hex[byte & 0xf];
+      }
+    }
+    plainFrom = i + 1;
+  }
+  out.append(text, plainFrom, text.size() - plainFrom);
+  out += '"';
 }
 
 std::string jsNumberText(double value) {

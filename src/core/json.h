@@ -26,6 +26,10 @@ std::string jsNumberText(double value);
 std::string prettyJson(const Json& value);
 // No white space between tokens, non-ASCII as is.
 std::string compactJson(const Json& value);
+// Parts of that text, appended to `out`: a text as a JSON string, and a
+// number as jsNumber(value) is written (core/json_text.h builds on these).
+void appendJsonString(std::string& out, std::string_view text);
+void appendJsNumber(std::string& out, double value);
 
 // Parses outside text: invalid UTF-8 is replaced with U+FFFD first, as is an
 // escaped surrogate that is not half of a pair ("\ud83d" alone), and

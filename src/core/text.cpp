@@ -1,6 +1,8 @@
 #include "core/text.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include <unicode/ucasemap.h>
@@ -14,6 +16,13 @@ bool isValidUtf8(std::string_view text) {
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
   std::size_t length = text.size();
   for (std::size_t i = 0; i < length;) {
+    // Runs of ASCII eight bytes at a time: most of a comment in Malay or
+    // English, and every member name and number of a stored session.
+    std::uint64_t eight = 0;
+    while (i + sizeof eight <= length && (std::memcpy(&eight, s + i, sizeof eight), (eight & 0x8080808080808080u) == 0)) {
+      i += sizeof eight;
+    }
+    if (i >= length) break;
     if (s[i] < 0x80) {
       ++i;
       continue;

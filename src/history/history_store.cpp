@@ -122,6 +122,11 @@ void configure(SqliteDatabase& db) {
   // In WAL mode this still never leaves a damaged file; a power cut may take
   // back the last run recorded, but no record waits for the disk.
   db.execute("PRAGMA synchronous = NORMAL");
+  // Debian's library zeroes every page a delete frees, which doubled what
+  // each record writes (its cut of the oldest run frees a megabyte of
+  // pages). FAST zeroes what is written anyway; the freed pages are taken by
+  // the next run recorded, and the file is the user's alone (0600).
+  db.execute("PRAGMA secure_delete = FAST");
 }
 
 

@@ -115,7 +115,8 @@ ReportModel buildReportModel(const ResearchSession& session, QuoteLookup quotes)
   std::vector<ObstacleItem> shownItems = model.obstacles;
   shownItems.insert(shownItems.end(), model.contentWants.begin(), model.contentWants.end());
   model.quoteCheck = quotes == QuoteLookup::all
-                         ? checkQuotes(quotePlaces(model.angles, shownItems, session.digests), session.commentsByVideo)
+                         ? checkQuotes(quotePlaces(model.angles, shownItems, session.digests), session.commentsByVideo,
+                                       session.quoteCheck ? &*session.quoteCheck : nullptr)
                          : quoteCheckOf({});
   // Checked as the model wrote them, then drawn only as far as the sample
   // supports them.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "core/text.h"
@@ -197,19 +198,33 @@ std::vector<QuotePlace> quotePlaces(const std::vector<AngleItem>& angles, const 
   return places;
 }
 
-QuoteCheckResult checkQuotes(const std::vector<QuotePlace>& places, const CommentsByVideo& comments) {
-  const ComparableComments stored = comparableComments(comments);
-  GraphemeMatcher matcher;
+QuoteCheckResult checkQuotes(const std::vector<QuotePlace>& places, const CommentsByVideo& comments,
+                             const QuoteCheckResult* earlier) {
+  std::unordered_map<std::string_view, const QuoteCheck*> kept;
+  if (earlier && earlier->matcher == quoteMatcher) {
+    for (const QuoteCheck& check : earlier->quotes) kept.emplace(check.where, &check);
+  }
+  std::optional<ComparableComments> stored;  // made for the first quote looked up
+  std::optional<GraphemeMatcher> matcher;
   std::vector<QuoteCheck> checks;
   for (const QuotePlace& place : places) {
     QuoteCheck check;
     check.text = place.text;
     check.where = place.where;
+    if (const auto found = kept.find(place.where); found != kept.end() && found->second->text == place.text) {
+      check.found = found->second->found;
+      check.commentId = found->second->commentId;
+      check.videoId = found->second->videoId;
+      checks.push_back(std::move(check));
+      continue;
+    }
     const std::string quote = comparableText(place.text);
     const ComparableComment* match = nullptr;
     if (!quote.empty()) {
-      match = findIn(matcher, stored, quote, place.videoId, true);
-      if (!match && !place.videoId.empty()) match = findIn(matcher, stored, quote, place.videoId, false);
+      if (!stored) stored = comparableComments(comments);
+      if (!matcher) matcher.emplace();
+      match = findIn(*matcher, *stored, quote, place.videoId, true);
+      if (!match && !place.videoId.empty()) match = findIn(*matcher, *stored, quote, place.videoId, false);
     }
     if (match) {
       check.found = true;
@@ -218,7 +233,9 @@ QuoteCheckResult checkQuotes(const std::vector<QuotePlace>& places, const Commen
     }
     checks.push_back(std::move(check));
   }
-  return quoteCheckOf(std::move(checks));
+  QuoteCheckResult result = quoteCheckOf(std::move(checks));
+  result.matcher = quoteMatcher;
+  return result;
 }
 
 QuoteCheckResult checkBriefQuotes(const ResearchSession& session) {

@@ -28,10 +28,18 @@ struct QuotePlace {
 std::vector<QuotePlace> quotePlaces(const std::vector<AngleItem>& angles, const std::vector<ObstacleItem>& obstacleItems,
                                     const std::vector<CommentDigest>& digests);
 
+// Raise with any change to how a quote is found: verdicts another matcher
+// made are then looked up again.
+inline constexpr int quoteMatcher = 1;
+
 // A quote is found when it equals a stored comment's text or is a contiguous
 // part of one made of whole characters as the reader sees them (grapheme
-// clusters); its own video's comments are searched first.
-QuoteCheckResult checkQuotes(const std::vector<QuotePlace>& places, const CommentsByVideo& comments);
+// clusters); its own video's comments are searched first. A verdict
+// `earlier` holds for the same place and text, made by this matcher, is
+// taken as it is: a session's comments never change once its run is over,
+// and bringing every comment to comparable form is most of a check.
+QuoteCheckResult checkQuotes(const std::vector<QuotePlace>& places, const CommentsByVideo& comments,
+                             const QuoteCheckResult* earlier = nullptr);
 
 // The check of what the brief shows: its angles, its obstacles, the digests.
 QuoteCheckResult checkBriefQuotes(const ResearchSession& session);

@@ -96,7 +96,46 @@ TEST(QuoteCheck, PlacesNumberTheReportsListsAndTheResultReadsAsTheCountLine) {
             R"({"text":"Postage to Sabah berapa? 🔥","found":true,"commentId":"c1","videoId":"v1","where":"angles/0"},)"
             R"({"text":"Shopee cheaper sia","found":true,"commentId":"c3","videoId":"v2","where":"contentWants/0"},)"
             R"({"text":"Postage RM50 mahal gila","found":false,"where":"obstacles/0","note":"样本评论里没找到这句原话"},)"
-            R"({"text":"Postage to Sabah","found":true,"commentId":"c4","videoId":"v2","where":"digests/0/commentThemes/1"}]})");
+            R"({"text":"Postage to Sabah","found":true,"commentId":"c4","videoId":"v2","where":"digests/0/commentThemes/1"}],)"
+            R"("matcher":1})");
+}
+
+TEST(QuoteCheck, AVerdictThisMatcherKeptIsTakenAndAnyOtherIsLookedUpAgain) {
+  // Kept verdicts that a fresh look-up would not give: "invented" found, a
+  // real comment not found.
+  QuoteCheckResult earlier = checkQuotes({{"Free shipping to Sarawak kan?", "angles/0", ""}, {"Shopee cheaper sia", "angles/1", ""}}, storedComments);
+  earlier.quotes[0].found = true;
+  earlier.quotes[0].commentId = "c9";
+  earlier.quotes[1].found = false;
+  earlier.quotes[1].commentId.reset();
+  earlier.quotes[1].videoId.reset();
+  QuoteCheckResult unstamped = earlier;
+  unstamped.matcher.reset();
+  QuoteCheckResult otherMatcher = earlier;
+  otherMatcher.matcher = quoteMatcher + 1;
+
+  struct Case {
+    const char* name;
+    const QuoteCheckResult* earlier;
+    std::string secondQuote;  // at angles/1
+    bool firstFound, secondFound;
+  } cases[] = {
+      {"kept by this matcher", &earlier, "Shopee cheaper sia", true, false},
+      {"kept before matchers were written down", &unstamped, "Shopee cheaper sia", false, true},
+      {"kept by another matcher", &otherMatcher, "Shopee cheaper sia", false, true},
+      {"another text at the same place", &earlier, "Postage to Sabah", true, true},
+      {"nothing kept", nullptr, "Shopee cheaper sia", false, true},
+  };
+  for (const Case& c : cases) {
+    const QuoteCheckResult result =
+        checkQuotes({{"Free shipping to Sarawak kan?", "angles/0", ""}, {c.secondQuote, "angles/1", ""}}, storedComments, c.earlier);
+    ASSERT_EQ(result.quotes.size(), 2u) << c.name;
+    EXPECT_EQ(result.quotes[0].found, c.firstFound) << c.name;
+    EXPECT_EQ(result.quotes[1].found, c.secondFound) << c.name;
+    EXPECT_EQ(result.quotes[1].text, c.secondQuote) << c.name;
+    EXPECT_EQ(result.found, int(c.firstFound) + int(c.secondFound)) << c.name;
+    EXPECT_EQ(result.matcher, quoteMatcher) << c.name;
+  }
 }
 
 // The comparable form takes a short way for text that is already NFC (all

@@ -98,13 +98,22 @@ TEST_F(Serve, ThePageLoadsWithTheTokenAndEverythingElseWorksWithTheCookieAlone) 
   for (auto it = std::sregex_iterator(page->body.begin(), page->body.end(), reference); it != std::sregex_iterator();
        ++it, ++loaded) {
     std::string path = (*it)[1].str();
-    auto file = client().Get(path.c_str(), withCookie());
-    ASSERT_TRUE(file) << path;
-    EXPECT_EQ(file->status, 200) << path;
     const UiAsset& asset = resolveUiAsset(path);
-    EXPECT_EQ(file->body, uiAssetBytes(asset)) << path;
-    EXPECT_EQ(file->get_header_value("Content-Type"), asset.contentType) << path;
-    EXPECT_EQ(file->get_header_value("X-Content-Type-Options"), "nosniff") << path;
+    // A browser that takes Brotli gets the bytes the binary carries, one
+    // that does not gets them plain; neither is compressed on the way.
+    for (const char* encodings : {"gzip, deflate, br", "gzip, deflate"}) {
+      httplib::Client http = client();
+      http.set_decompress(false);
+      auto file = http.Get(path.c_str(), withCookie({{"Accept-Encoding", encodings}}));
+      ASSERT_TRUE(file) << path;
+      EXPECT_EQ(file->status, 200) << path;
+      const bool brotli = std::string_view(encodings).find("br") != std::string_view::npos;
+      EXPECT_EQ(file->body, brotli ? std::string(asset.brotli) : uiAssetBytes(asset)) << path << " for " << encodings;
+      EXPECT_EQ(file->get_header_value("Content-Encoding"), brotli ? "br" : "") << path << " for " << encodings;
+      EXPECT_EQ(file->get_header_value("Vary"), "Accept-Encoding") << path;
+      EXPECT_EQ(file->get_header_value("Content-Type"), asset.contentType) << path;
+      EXPECT_EQ(file->get_header_value("X-Content-Type-Options"), "nosniff") << path;
+    }
   }
   EXPECT_GE(loaded, 2);
 

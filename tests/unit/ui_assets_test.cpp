@@ -112,6 +112,26 @@ TEST(UiAssets, BytesThatAreNotBrotliAreRefused) {
   EXPECT_THROW(uiAssetBytes(broken), std::runtime_error);
 }
 
+TEST(UiAssets, TheCarriedBytesGoOnlyToARequestThatTakesBrotli) {
+  struct Case {
+    const char* acceptEncoding;
+    bool takesBrotli;
+  };
+  const Case cases[] = {
+      {"gzip, deflate, br, zstd", true},  // chromium
+      {"br", true},
+      {" BR ;q=0.5", true},
+      {"*", true},
+      {"br;q=0, gzip", false},
+      {"br; q=0.000", false},
+      {"*;q=0", false},
+      {"gzip, deflate", false},
+      {"brotli", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(acceptsBrotli(c.acceptEncoding), c.takesBrotli) << c.acceptEncoding;
+}
+
 // The build tool, run on a small dist directory of its own.
 class EmbedUiTool : public ::testing::Test {
  protected:

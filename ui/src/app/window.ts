@@ -20,6 +20,7 @@ import { createFollowUpStore } from "../features/run/follow-up";
 import { createShownSession } from "../features/run/shown-session";
 import { createRunStore, demoKeyword } from "../features/run/store";
 import { createElapsedTicker } from "../features/run/ticker";
+import { timerWait } from "../wait";
 
 export interface WindowOptions {
   now?: () => number;
@@ -29,6 +30,9 @@ export interface WindowOptions {
 // How often the window looks whether another window or `zindra serve`
 // changed the history; the check is one small native call.
 export const historyCheckMs = 1000;
+
+// The longest the start-up's checks wait for the window's first content.
+export const checksWaitMs = 400;
 
 export function createWindowModel(host: Host, storage: SettingsStorage | null, options: WindowOptions = {}) {
   const settings = createSettingsStore(storage);
@@ -40,6 +44,7 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
   const overlays = createOverlays();
   const ticker = createElapsedTicker(options.now);
   const now = options.now ?? Date.now;
+  const wait = options.wait ?? timerWait;
   const activity = createRunActivity({ host, settings, log, brainReady: brain.ready, now });
   const session = createShownSession({
     host,
@@ -59,7 +64,7 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
     brainReady: brain.ready,
     brainCheckInFlight: brain.inFlight,
     openLogDrawer: () => (overlays.logOpen.value = true),
-    wait: options.wait,
+    wait,
   });
   const followUp = createFollowUpStore({ host, log, history, activity, session });
 
@@ -117,7 +122,21 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
     // follow the settings. Returns when the newest run is on show (or there
     // is none).
     async start() {
+      const timer = setInterval(() => void history.refreshIfChanged(), historyCheckMs);
+      disposers.push(() => clearInterval(timer));
+      const firstContent = (async () => {
+        await history.load();
+        const newest = history.runs.value[0];
+        if (newest) await session.showNewest(newest);
+      })();
       try {
+        // The first content comes first: the rules below start with the
+        // brain's check (login shells looking for the coding tools) and the
+        // demo source's probe, which on the two cores of a busy start would
+        // hold up the history's two calls. They wait for it, but no longer
+        // than checksWaitMs: a first start's import of a large archive.json
+        // takes seconds.
+        await Promise.race([firstContent, wait(checksWaitMs)]);
         disposers.push(
           effect(() => ticker.update(run.running.value, elapsedResetKey(run.progress.value))),
           // A comparison belongs to the run it was opened on.
@@ -138,11 +157,7 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
             if (untracked(read).handsKind === "mock" && !result?.ok) void untracked(() => probe.run("mock"));
           }),
         );
-        const timer = setInterval(() => void history.refreshIfChanged(), historyCheckMs);
-        disposers.push(() => clearInterval(timer));
-        await history.load();
-        const newest = history.runs.value[0];
-        if (newest) await session.showNewest(newest);
+        await firstContent;
       } finally {
         markStarted();
       }

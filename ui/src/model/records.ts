@@ -128,6 +128,7 @@ export interface QuoteCheckResult {
   total: number;
   countText: string; // "原话核对：{found}/{total} 句在样本评论里"
   quotes: QuoteCheck[];
+  matcher?: number; // the native matcher that made the verdicts
 }
 
 // One figure the model wrote, held against the sample.

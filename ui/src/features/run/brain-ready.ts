@@ -10,6 +10,8 @@ export interface BrainReadiness {
   check(): Promise<void>;
   // The check in flight, if any: a start waits for it rather than refuse a
   // brain that is merely not looked up yet (the CLI look-up takes a moment).
+  // A start before any check (the window makes its first one once its first
+  // content is on show) starts one here.
   inFlight(): Promise<void> | null;
 }
 
@@ -32,16 +34,18 @@ export function createBrainReadiness(host: Host, settings: () => UiSettings): Br
     }
   };
 
+  const check = () => {
+    const ticket = ++latest;
+    const running = lookUp(ticket).finally(() => {
+      if (ticket === latest) pending = null;
+    });
+    pending = running;
+    return running;
+  };
+
   return {
     ready,
-    check() {
-      const ticket = ++latest;
-      const running = lookUp(ticket).finally(() => {
-        if (ticket === latest) pending = null;
-      });
-      pending = running;
-      return running;
-    },
-    inFlight: () => pending,
+    check,
+    inFlight: () => pending ?? (latest === 0 ? check() : null),
   };
 }

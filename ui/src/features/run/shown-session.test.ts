@@ -1,5 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { createWindowModel } from "../../app/window";
+import { checksWaitMs, createWindowModel } from "../../app/window";
+import { deferred } from "../../testing/deferred";
+import { rowOf } from "../history/store";
 import { createFakeNative } from "../../testing/fake-native";
 import { memoryStorage, openWindowWithHistory } from "../../testing/open-window";
 import { runView } from "../../testing/run-fixtures";
@@ -68,4 +70,40 @@ describe("saving and saved runs", () => {
     expect(model.settings.settings.value.country).toBe("SG");
     model.dispose();
   });
+
+  it.each([
+    ["a history that answers at once", 0],
+    ["a first start importing a large archive", 5000],
+  ])(
+    "starts the brain check and the source probe after the newest run is on show, with %s no later than the wait",
+    async (_, listingMs) => {
+      const native = createFakeNative();
+      native.record(runView("a"));
+      const listing = deferred<void>();
+      native.handle("list_runs", async () => {
+        await listing.promise;
+        return { runs: native.history.map(rowOf), version: 1, notices: [] };
+      });
+      const model = createWindowModel(native.host, memoryStorage({ handsKind: "mock" }));
+      const started = model.start();
+      const checks = () => native.sent.filter((sent) => ["get_secret", "detect_clis", "probe_source"].includes(sent.cmd));
+      if (listingMs === 0) listing.resolve();
+      await vi.advanceTimersByTimeAsync(0);
+      if (listingMs === 0) {
+        const order = native.sent.map((sent) => sent.cmd);
+        expect(order.slice(0, 2)).toEqual(["list_runs", "open_run"]);
+        expect(checks()).toHaveLength(3);
+      } else {
+        expect(checks()).toEqual([]);
+        await vi.advanceTimersByTimeAsync(checksWaitMs);
+        expect(checks()).toHaveLength(3);
+        expect(model.session.shown.value).toBeNull();
+        listing.resolve();
+        await vi.advanceTimersByTimeAsync(0);
+      }
+      await started;
+      expect(model.session.shown.value?.id).toBe("a");
+      model.dispose();
+    },
+  );
 });

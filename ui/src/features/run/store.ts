@@ -15,6 +15,7 @@ import { runSource, sourceName } from "./brain";
 import { keywordTooLong } from "./keyword";
 import { toggleTerm } from "./pack";
 import type { ShownSession } from "./shown-session";
+import { timerWait } from "../../wait";
 
 export interface RunDeps {
   host: Host;
@@ -36,7 +37,7 @@ export function createRunStore(deps: RunDeps) {
   const { host, settings, log, activity, session } = deps;
   const { statusText, running, notice } = activity;
   const { shown } = session;
-  const wait = deps.wait ?? ((ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms)));
+  const wait = deps.wait ?? timerWait;
 
   const query = signal("");
   const wordPack = signal<WordPack | null>(null);
