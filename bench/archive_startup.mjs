@@ -11,7 +11,8 @@
 // a fresh server and browser context. A start is timed in the page from the
 // navigation's start to the page's ready notice (`ui_ready`, what the
 // window's "ready in" waits for: the newest run's report, or the empty
-// window, on screen), with the page's two history calls on the way.
+// window, on screen), with the page's history call on the way (the rows,
+// and the newest run's view with them).
 import { launchBrowser, startServer } from "../tests/e2e/support.mjs";
 import { emptyHome, historySizes, importedHome, load, median, mib, removeHome, stopServer } from "./history_home.mjs";
 import { marksOf, newMarkedPage } from "./page_marks.mjs";
@@ -37,16 +38,15 @@ async function startOnce(browser, home, full) {
     await page.waitForFunction(() => window.__marks.some((mark) => mark.command === "ui_ready"), null, { timeout: 120000 });
     const [ready] = await marksOf(page, "ui_ready");
     const [list] = await marksOf(page, "list_runs");
-    const [open] = await marksOf(page, "open_run");
     if (full) await page.waitForFunction(() => window.__reportPainted !== undefined, null, { timeout: 120000 });
     const result = {
       ready: ready.sent,
       painted: full ? await page.evaluate(() => window.__reportPainted) : null,
       list: list.read - list.sent,
-      open: open ? open.read - open.sent : 0,
-      openBytes: open?.bytes ?? 0,
+      listBytes: list.bytes,
+      opens: (await marksOf(page, "open_run")).length,
     };
-    if (full && !open) throw new Error("a full history started without opening its newest run");
+    if (full && result.opens > 0) throw new Error("the newest run did not come with the rows");
     await page.context().close();
     return result;
   } finally {
@@ -101,8 +101,8 @@ for (const full of homes) {
   console.log(
     `${full.archive}: ready median ${ready.toFixed(0)} ms (${figures(full.starts, "ready")}), ` +
       `ratio ${(ready / emptyReady).toFixed(2)}; report painted ${median(full.starts.map((s) => s.painted)).toFixed(0)} ms; ` +
-      `list_runs ${median(full.starts.map((s) => s.list)).toFixed(1)} ms, ` +
-      `open_run ${median(full.starts.map((s) => s.open)).toFixed(1)} ms (${(full.starts[0].openBytes / 1024).toFixed(0)} KiB answer)`,
+      `list_runs with the newest run ${median(full.starts.map((s) => s.list)).toFixed(1)} ms ` +
+      `(${(full.starts[0].listBytes / 1024).toFixed(0)} KiB answer)`,
   );
 }
 console.log(`load average at the end: ${load()}`);

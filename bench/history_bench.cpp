@@ -118,7 +118,7 @@ void registerFor(BenchHistory& history) {
       recordRuns(state, *h, [](const KeptRun& kept) { benchmark::DoNotOptimize(answerText(kept.view)); });
     })->UseRealTime();
     benchmark::RegisterBenchmark(("ListRuns/" + name).c_str(), [h](benchmark::State& state) {
-      for (auto _ : state) benchmark::DoNotOptimize(answerText(h->commands->listRuns(NoArguments{})));
+      for (auto _ : state) benchmark::DoNotOptimize(answerText(h->commands->listRuns(ListRunsArgs{})));
     });
   }
   benchmark::RegisterBenchmark(("OpenRun/" + name).c_str(), [h](benchmark::State& state) {

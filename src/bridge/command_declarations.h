@@ -58,6 +58,13 @@ struct WriteFileArgs {
 
 // ---- The history's ----
 
+struct ListRunsArgs {
+  // The newest run's view with the rows (as `newest`): the window's start
+  // opens on it, one round trip instead of two.
+  bool withNewest = false;
+  static constexpr std::tuple fields{Field{"withNewest", &ListRunsArgs::withNewest}};
+};
+
 struct RunIdArgs {
   std::string id;
   static constexpr std::tuple fields{Field{"id", &RunIdArgs::id}};
@@ -199,7 +206,7 @@ inline constexpr CommandDeclaration<WriteFileArgs> writeFile{"write_file", quick
 
 // The history serialises its own changes, so its commands run on workers
 // and never queue behind a slow quick one at start-up.
-inline constexpr CommandDeclaration<NoArguments> listRuns{"list_runs", worker, no, "RunList"};
+inline constexpr CommandDeclaration<ListRunsArgs> listRuns{"list_runs", worker, no, "RunList"};
 inline constexpr CommandDeclaration<RunIdArgs> openRun{"open_run", worker, no, "RunView"};
 inline constexpr CommandDeclaration<RunIdArgs> deleteRun{"delete_run", worker, no, "null"};
 inline constexpr CommandDeclaration<RunIdArgs> exportBrief{"export_brief", worker, no, "string"};

@@ -4,11 +4,21 @@
 
 namespace zindra {
 
-Json HistoryCommands::listRuns(const NoArguments&) {
+Json HistoryCommands::listRuns(const ListRunsArgs& args) {
   HistoryStore& store = runs_->store();
+  const std::vector<RunRow> listed = store.list();
   Json rows = Json::array();
-  for (const RunRow& row : store.list()) rows.push_back(writeFields(row));
-  return Json{{"runs", std::move(rows)}, {"version", store.version()}, {"notices", store.takeNotices()}};
+  for (const RunRow& row : listed) rows.push_back(writeFields(row));
+  Json answer{{"runs", std::move(rows)}, {"version", store.version()}, {"notices", store.takeNotices()}};
+  if (args.withNewest && !listed.empty()) {
+    try {
+      answer["newest"] = runs_->openView(listed.front().id);
+    } catch (...) {
+      // Left out: the window then opens the run by itself, and that answer
+      // says what is wrong with it.
+    }
+  }
+  return answer;
 }
 
 Json HistoryCommands::openRun(const RunIdArgs& args) { return runs_->openView(args.id); }

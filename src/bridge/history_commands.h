@@ -14,8 +14,9 @@ class HistoryCommands {
  public:
   explicit HistoryCommands(std::shared_ptr<RunHistory> runs) : runs_(std::move(runs)) {}
 
-  // {} -> {runs: [RunRow…] newest first, version, notices: [text…]}
-  Json listRuns(const NoArguments& args);
+  // {withNewest?} -> {runs: [RunRow…] newest first, version, notices: [text…],
+  // newest?: the first run's view, when asked for and it opens}
+  Json listRuns(const ListRunsArgs& args);
   // {id} -> the run's view (see runView)
   Json openRun(const RunIdArgs& args);
   // {id} -> null

@@ -116,9 +116,14 @@ TEST_F(EngineCommandsTest, AFollowUpByIdAnswersWithTheStoredRunAndMovesItToTheTo
   ASSERT_EQ(messages.size(), 3u);
   EXPECT_EQ(messages[1], (Json{{"role", "user"}, {"content", "运费怎么说？"}}));
   EXPECT_EQ(messages[2]["content"], reply["answer"]);
-  Json rows = resultOf(dispatcher_.call("list_runs", Json::object()))["runs"];
+  Json listed = resultOf(dispatcher_.call("list_runs", Json::object()));
+  Json rows = listed["runs"];
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0]["id"], first["id"]);
+  // The start-up's read carries the newest run's view, as open_run answers it.
+  EXPECT_FALSE(listed.contains("newest"));
+  EXPECT_EQ(resultOf(dispatcher_.call("list_runs", Json{{"withNewest", true}}))["newest"],
+            resultOf(dispatcher_.call("open_run", Json{{"id", first["id"]}})));
   EXPECT_EQ(storedSession(first)["messages"], messages);
   EXPECT_EQ(errorOf(dispatcher_.call("ask_follow_up", Json{{"id", "research_gone"}, {"question", "q"}})),
             "本地历史里没有这场研究了（可能已删掉，或被挤出最近 30 场）。");

@@ -125,9 +125,9 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
       const timer = setInterval(() => void history.refreshIfChanged(), historyCheckMs);
       disposers.push(() => clearInterval(timer));
       const firstContent = (async () => {
-        await history.load();
+        const newestView = await history.loadWithNewest();
         const newest = history.runs.value[0];
-        if (newest) await session.showNewest(newest);
+        if (newest) await session.showNewest(newest, newestView?.id === newest.id ? newestView : null);
       })();
       try {
         // The first content comes first: the rules below start with the

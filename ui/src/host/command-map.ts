@@ -10,7 +10,7 @@ export interface CommandMap {
   detect_clis: { args: Record<string, never>; result: CliPresence };
   probe_cli: { args: { kind: CliKind }; result: string };
   write_file: { args: { path: string; contents: string }; result: null };
-  list_runs: { args: Record<string, never>; result: RunList };
+  list_runs: { args: { withNewest?: boolean | null }; result: RunList };
   open_run: { args: { id: string }; result: RunView };
   delete_run: { args: { id: string }; result: null };
   export_brief: { args: { id: string }; result: string };

@@ -166,6 +166,9 @@ export interface RunList {
   version: number;
   // Lines for the activity log: an import, a damaged file set aside.
   notices: string[];
+  // Asked for with `withNewest` (the start-up's read): the first run's view,
+  // left out when it would not open.
+  newest?: RunView;
 }
 
 export interface FollowUpAnswer {

@@ -71,7 +71,15 @@ export function createFakeNative(): FakeNative {
     ["get_secret", () => null],
     ["detect_clis", () => ({ grok: false, claude: false, codex: false })],
     ["abort_run", () => null],
-    ["list_runs", () => ({ runs: history.map(rowOf), version, notices: [] })],
+    [
+      "list_runs",
+      (args) => ({
+        runs: history.map(rowOf),
+        version,
+        notices: [],
+        ...(args.withNewest === true && history[0] ? { newest: history[0] } : {}),
+      }),
+    ],
     ["history_version", () => version],
     ["open_run", (args) => findRun(args.id)],
     ["export_brief", (args) => `# ${findRun(args.id).id}`],

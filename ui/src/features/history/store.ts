@@ -4,13 +4,16 @@
 import { signal, type ReadonlySignal } from "@preact/signals";
 import { failureText } from "../../failure";
 import type { Host } from "../../host/host";
-import type { RunRow, RunView } from "../../model/engine";
+import type { RunList, RunRow, RunView } from "../../model/engine";
 import type { LogStore } from "../log/store";
 
 export interface HistoryStore {
   readonly runs: ReadonlySignal<RunRow[]>;
   // Reads the rows; false when they could not be read (logged).
   load(): Promise<boolean>;
+  // The start-up's read, before any other: the rows, and the newest run's
+  // view with them (null when there is none, or it did not come with them).
+  loadWithNewest(): Promise<RunView | null>;
   // A run just recorded goes to the top at once; the native list follows.
   // One the history could not take is logged.
   recorded(view: RunView): Promise<void>;
@@ -38,16 +41,16 @@ export function createHistoryStore(host: Host, log: LogStore): HistoryStore {
   let reading: Promise<boolean> | null = null;
   let again = false;
 
-  const readOnce = async (): Promise<boolean> => {
+  const readOnce = async (withNewest = false): Promise<RunList | null> => {
     try {
-      const list = await host.call("list_runs", {});
+      const list = await host.call("list_runs", withNewest ? { withNewest } : {});
       runs.value = list.runs;
       version = list.version;
       for (const notice of list.notices) log.add("info", notice);
-      return true;
+      return list;
     } catch (failure) {
       log.add("error", `读本地历史失败：${failureText(failure)}`);
-      return false;
+      return null;
     }
   };
 
@@ -57,10 +60,10 @@ export function createHistoryStore(host: Host, log: LogStore): HistoryStore {
       return reading;
     }
     reading = (async () => {
-      let ok = await readOnce();
+      let ok = (await readOnce()) !== null;
       while (again) {
         again = false;
-        ok = await readOnce();
+        ok = (await readOnce()) !== null;
       }
       reading = null;
       return ok;
@@ -71,6 +74,20 @@ export function createHistoryStore(host: Host, log: LogStore): HistoryStore {
   return {
     runs,
     load,
+    async loadWithNewest() {
+      let newest: RunView | null = null;
+      reading = readOnce(true).then((list) => {
+        newest = list?.newest ?? null;
+        reading = null;
+        return list !== null;
+      });
+      await reading;
+      if (again) {
+        again = false;
+        await load();
+      }
+      return newest;
+    },
     async recorded(view) {
       if (view.recordError) {
         log.add("error", view.recordError);

@@ -80,9 +80,9 @@ describe("saving and saved runs", () => {
       const native = createFakeNative();
       native.record(runView("a"));
       const listing = deferred<void>();
-      native.handle("list_runs", async () => {
+      native.handle("list_runs", async (args) => {
         await listing.promise;
-        return { runs: native.history.map(rowOf), version: 1, notices: [] };
+        return { runs: native.history.map(rowOf), version: 1, notices: [], newest: args.withNewest ? native.history[0] : undefined };
       });
       const model = createWindowModel(native.host, memoryStorage({ handsKind: "mock" }));
       const started = model.start();
@@ -90,8 +90,7 @@ describe("saving and saved runs", () => {
       if (listingMs === 0) listing.resolve();
       await vi.advanceTimersByTimeAsync(0);
       if (listingMs === 0) {
-        const order = native.sent.map((sent) => sent.cmd);
-        expect(order.slice(0, 2)).toEqual(["list_runs", "open_run"]);
+        expect(native.sent[0]).toMatchObject({ cmd: "list_runs", args: { withNewest: true } });
         expect(checks()).toHaveLength(3);
       } else {
         expect(checks()).toEqual([]);
@@ -103,7 +102,30 @@ describe("saving and saved runs", () => {
       }
       await started;
       expect(model.session.shown.value?.id).toBe("a");
+      expect(native.calls("open_run")).toEqual([]);
       model.dispose();
     },
   );
+
+  it("opens the newest run by itself when it did not come with the rows, and says when it will not open", async () => {
+    const native = createFakeNative();
+    native.record(runView("a"));
+    native.handle("list_runs", () => ({ runs: native.history.map(rowOf), version: 1, notices: [] }));
+    const model = createWindowModel(native.host, memoryStorage({}));
+    await model.start();
+    expect(native.calls("open_run").map((call) => call.args)).toEqual([{ id: "a" }]);
+    expect(model.session.shown.value?.id).toBe("a");
+    model.dispose();
+
+    native.handle("open_run", () => {
+      throw new Error("本地历史里没有这场研究了（可能已删掉，或被挤出最近 30 场）。");
+    });
+    const again = createWindowModel(native.host, memoryStorage({}));
+    await again.start();
+    expect(again.session.shown.value).toBeNull();
+    expect(again.log.entries.value.map((entry) => entry.message)).toContain(
+      "打不开上次的研究：本地历史里没有这场研究了（可能已删掉，或被挤出最近 30 场）。",
+    );
+    again.dispose();
+  });
 });

@@ -70,12 +70,12 @@ export function createShownSession(deps: ShownSessionDeps) {
       }
     },
 
-    // At start-up: the newest stored run, without replacing anything the
-    // user has already put on screen.
-    async showNewest(row: RunRow) {
+    // At start-up: the newest stored run, as it came with the rows or opened
+    // now, without replacing anything the user has already put on screen.
+    async showNewest(row: RunRow, given: RunView | null) {
       let run: RunView;
       try {
-        run = await host.call("open_run", { id: row.id });
+        run = given ?? (await host.call("open_run", { id: row.id }));
       } catch (failure) {
         log.add("error", `打不开上次的研究：${failureText(failure)}`);
         return;

@@ -8,11 +8,21 @@ import { demoNotice, ReportView } from "./ReportView";
 
 const mounted: HTMLElement[] = [];
 
-function draw(model: ReportModel, onOpenVideo?: (url: string) => void) {
+// The report as its first frame shows it.
+function drawFirstFrame(model: ReportModel, onOpenVideo?: (url: string) => void) {
   const root = document.createElement("div");
   document.body.append(root);
   mounted.push(root);
   render(<ReportView model={model} dim={false} onOpenVideo={onOpenVideo} />, root);
+  return root;
+}
+
+// The report once its frames have been painted.
+function draw(model: ReportModel, onOpenVideo?: (url: string) => void) {
+  let root!: HTMLElement;
+  act(() => {
+    root = drawFirstFrame(model, onOpenVideo);
+  });
   return root;
 }
 
@@ -177,10 +187,13 @@ describe("a large sample", () => {
     reportModel({ videos: Array.from({ length: 200 }, (_, i) => video(`${prefix}${i}`, 200000 - i)) });
   const ranks = (root: HTMLElement) => texts(root, ".ranks .rank-title");
 
-  it("draws its first ranks with the report and the rest after that paint, for each report opened", async () => {
+  it("draws its first screen first and the blocks below after it; a later report its first ranks, then the rest", async () => {
     const first = sample("a");
-    const root = draw(first);
-    expect(ranks(root)).toEqual(first.videos.slice(0, 20).map((v) => v.title));
+    const root = drawFirstFrame(first);
+    expect(texts(root, ".report-verdict")).toEqual([first.verdict]);
+    expect(root.querySelectorAll(".shoot > li")).toHaveLength(first.angles.length);
+    expect(texts(root, ".report-block h2")).toHaveLength(1);
+    expect(ranks(root)).toEqual([]);
     await vi.waitFor(() => expect(ranks(root)).toHaveLength(200));
     expect(ranks(root)).toEqual(first.videos.map((v) => v.title));
 

@@ -3,6 +3,7 @@
 import { memo } from "preact/compat";
 import type { ReportModel } from "../../model/engine";
 import { FollowUpThread } from "./FollowUpThread";
+import { usePaintedWith } from "./rows-drawn";
 import { CostBlock, CoverageBlock, NumberCount, QuoteCount } from "./Evidence";
 import { AnglesBlock, HeatBlock, ObstaclesBlock, RanksBlock, WhyBlock } from "./ReportSections";
 
@@ -43,18 +44,27 @@ function ReportHead({ model }: { model: ReportModel }) {
 // Memoised: the window redraws several times a second while a run is under
 // way, and the report it shows meanwhile does not change.
 export const ReportView = memo(function ReportView({ model, dim, answersShown = 0, onOpenVideo }: ReportViewProps) {
+  // The window's first report (the newest run, at start-up) puts its first
+  // screen, the verdict and the angles, on show in the first frame and the
+  // blocks below in the next: the first layout of the whole report is most
+  // of what the start-up spends on it. Later reports come whole.
+  const belowDrawn = usePaintedWith("first report");
   return (
     <article class={dim ? "report dim" : "report"} data-testid="report">
       <ReportHead model={model} />
       <AnglesBlock model={model} onOpenVideo={onOpenVideo} />
-      <HeatBlock model={model} />
-      <ObstaclesBlock model={model} onOpenVideo={onOpenVideo} />
-      <WhyBlock model={model} />
-      <RanksBlock model={model} onOpenVideo={onOpenVideo} />
-      <p class="report-foot">{model.sortRule}</p>
-      <CoverageBlock model={model} />
-      <CostBlock model={model} />
-      <FollowUpThread messages={model.messages} answersShown={answersShown} />
+      {belowDrawn && (
+        <>
+          <HeatBlock model={model} />
+          <ObstaclesBlock model={model} onOpenVideo={onOpenVideo} />
+          <WhyBlock model={model} />
+          <RanksBlock model={model} onOpenVideo={onOpenVideo} />
+          <p class="report-foot">{model.sortRule}</p>
+          <CoverageBlock model={model} />
+          <CostBlock model={model} />
+          <FollowUpThread messages={model.messages} answersShown={answersShown} />
+        </>
+      )}
     </article>
   );
 });

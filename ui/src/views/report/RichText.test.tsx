@@ -1,4 +1,5 @@
 import { render } from "preact";
+import { act } from "preact/test-utils";
 import { describe, expect, it } from "vitest";
 import { reportModel } from "../../testing/report-fixtures";
 import { ReportView } from "./ReportView";
@@ -52,7 +53,7 @@ describe("follow-up messages", () => {
         { role: "user", content: payload },
       ],
     });
-    render(<ReportView model={model} dim={false} />, root);
+    act(() => render(<ReportView model={model} dim={false} />, root));
     expect(root.querySelector("img, script, a")).toBeNull();
     expect(root.querySelector("h1")?.textContent).toBe(payload);
     expect(root.querySelector(".rank-title")?.textContent).toBe(payload);

@@ -7,11 +7,18 @@ import { useEffect, useState } from "preact/hooks";
 export const rowsDrawnFirst = 20;
 
 export function useRowsDrawn<T>(rows: readonly T[]): readonly T[] {
-  const [completeFor, setCompleteFor] = useState<readonly T[] | null>(null);
-  const complete = completeFor === rows || rows.length <= rowsDrawnFirst;
-  // Preact runs effects after the frame is painted.
-  useEffect(() => {
-    if (!complete) setCompleteFor(rows);
-  }, [rows, complete]);
+  const complete = usePaintedWith(rows, rows.length > rowsDrawnFirst);
   return complete ? rows : rows.slice(0, rowsDrawnFirst);
+}
+
+// False when drawn for a new `key` that `waits`, true from the frame after
+// that first paint on (Preact runs effects once the frame is painted).
+export function usePaintedWith(key: unknown, waits = true): boolean {
+  const [paintedFor, setPaintedFor] = useState<unknown>(undefined);
+  const painted = !waits || paintedFor === key;
+  useEffect(() => {
+    // Through an updater: a key that is a function would be taken for one.
+    if (!painted) setPaintedFor(() => key);
+  }, [key, painted]);
+  return painted;
 }
