@@ -150,11 +150,14 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
             void overlays.settingsOpen.value;
             void untracked(() => brain.check());
           }),
-          // In demo-data mode the demo source is probed, which logs what it offers.
+          // In demo-data mode the demo source is probed, which logs what it
+          // offers; a probe under way (the setup's "先看演示", clicked before
+          // these rules started) is not stopped for it: its result comes here.
           effect(() => {
             void sourceKey.value;
             const result = probe.result.value;
-            if (untracked(read).handsKind === "mock" && !result?.ok) void untracked(() => probe.run("mock"));
+            if (untracked(read).handsKind !== "mock" || result?.ok || untracked(() => probe.probing.value)) return;
+            void untracked(() => probe.run("mock"));
           }),
         );
         await firstContent;

@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { checksWaitMs, createWindowModel } from "../../app/window";
 import { deferred } from "../../testing/deferred";
 import { rowOf } from "../history/store";
-import { createFakeNative } from "../../testing/fake-native";
+import { createSetupStore } from "../setup/store";
+import { createFakeNative, demoSourceProbe } from "../../testing/fake-native";
 import { memoryStorage, openWindowWithHistory } from "../../testing/open-window";
 import { runView } from "../../testing/run-fixtures";
 
@@ -127,5 +128,32 @@ describe("saving and saved runs", () => {
       "打不开上次的研究：本地历史里没有这场研究了（可能已删掉，或被挤出最近 30 场）。",
     );
     again.dispose();
+  });
+
+  it("lets the setup's demo choice made before the start-up's checks began finish the setup", async () => {
+    const native = createFakeNative();
+    const listing = deferred<void>();
+    native.handle("list_runs", async () => {
+      await listing.promise;
+      return { runs: [], version: 0, notices: [] };
+    });
+    const probed = deferred<void>();
+    native.handle("probe_source", async () => {
+      await probed.promise;
+      return demoSourceProbe;
+    });
+    const model = createWindowModel(native.host, memoryStorage({ setupComplete: false }));
+    const started = model.start();
+    const setup = createSetupStore(model.services, () => void model.finishSetup());
+    const chosen = setup.demo();
+    await vi.advanceTimersByTimeAsync(checksWaitMs);
+    probed.resolve();
+    await chosen;
+    listing.resolve();
+    await started;
+    expect(model.settings.settings.value.setupComplete).toBe(true);
+    expect(native.calls("probe_source")).toHaveLength(1);
+    setup.dispose();
+    model.dispose();
   });
 });
