@@ -98,4 +98,26 @@ describe("the history store", () => {
     expect(ids()).toEqual(["b"]);
     expect(lines()).toEqual([["error", "没删掉这场研究：数据文件夹只读"]]);
   });
+
+  it("never shows again a run being deleted from rows read while its delete was under way", async () => {
+    const { native, history, ids } = setup();
+    native.record(runView("a"));
+    native.record(runView("b"));
+    await history.load();
+    // Two deletes in a row: the first one's read back goes out while the
+    // second is still under way, and its rows still hold "a".
+    const second = deferred<null>();
+    const firstDone = history.remove("b");
+    native.handle("delete_run", async (args) => {
+      await second.promise;
+      native.history.splice(0, native.history.length, ...native.history.filter((view) => view.id !== args.id));
+      return null;
+    });
+    const secondDone = history.remove("a");
+    await firstDone;
+    expect(ids()).toEqual([]);
+    second.resolve(null);
+    await secondDone;
+    expect(ids()).toEqual([]);
+  });
 });

@@ -41,11 +41,21 @@ export function createHistoryStore(host: Host, log: LogStore): HistoryStore {
   let reading: Promise<boolean> | null = null;
   let again = false;
 
+  // Deletes under way, and a count of every start and end of one: rows read
+  // while one was under way may still hold its run, and are not shown (the
+  // read that follows the delete is).
+  let deleting = 0;
+  let deleteEvents = 0;
+
   const readOnce = async (withNewest = false): Promise<RunList | null> => {
+    const asOf = deleteEvents;
+    const clear = deleting === 0;
     try {
       const list = await host.call("list_runs", withNewest ? { withNewest } : {});
-      runs.value = list.runs;
-      version = list.version;
+      if (clear && asOf === deleteEvents) {
+        runs.value = list.runs;
+        version = list.version;
+      }
       for (const notice of list.notices) log.add("info", notice);
       return list;
     } catch (failure) {
@@ -98,10 +108,15 @@ export function createHistoryStore(host: Host, log: LogStore): HistoryStore {
     },
     async remove(id) {
       runs.value = runs.value.filter((row) => row.id !== id);
+      deleting += 1;
+      deleteEvents += 1;
       try {
         await host.call("delete_run", { id });
       } catch (failure) {
         log.add("error", failureText(failure));
+      } finally {
+        deleting -= 1;
+        deleteEvents += 1;
       }
       await load();
     },
