@@ -25,13 +25,17 @@ import { timerWait } from "../wait";
 export interface WindowOptions {
   now?: () => number;
   wait?: (ms: number) => Promise<void>;
+  // Settles once what the page holds now is on screen; the page passes
+  // afterNextPaint, and without it the window takes what it holds as shown.
+  painted?: () => Promise<void>;
 }
 
 // How often the window looks whether another window or `zindra serve`
 // changed the history; the check is one small native call.
 export const historyCheckMs = 1000;
 
-// The longest the start-up's checks wait for the window's first content.
+// The longest the start-up's checks wait for the window's first content to
+// be on screen.
 export const checksWaitMs = 400;
 
 export function createWindowModel(host: Host, storage: SettingsStorage | null, options: WindowOptions = {}) {
@@ -45,6 +49,7 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
   const ticker = createElapsedTicker(options.now);
   const now = options.now ?? Date.now;
   const wait = options.wait ?? timerWait;
+  const painted = options.painted ?? (() => Promise.resolve());
   const activity = createRunActivity({ host, settings, log, brainReady: brain.ready, now });
   const session = createShownSession({
     host,
@@ -119,23 +124,29 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
     },
 
     // Loads the history, shows its newest run and starts the rules that
-    // follow the settings. Returns when the newest run is on show (or there
+    // follow the settings. Returns when the newest run is on screen (or there
     // is none).
     async start() {
       const timer = setInterval(() => void history.refreshIfChanged(), historyCheckMs);
       disposers.push(() => clearInterval(timer));
+      // On screen, not only in the page: the ready notice and the checks
+      // below wait for the frame that shows it.
       const firstContent = (async () => {
-        const newestView = await history.loadWithNewest();
-        const newest = history.runs.value[0];
-        if (newest) await session.showNewest(newest, newestView?.id === newest.id ? newestView : null);
+        try {
+          const newestView = await history.loadWithNewest();
+          const newest = history.runs.value[0];
+          if (newest) await session.showNewest(newest, newestView?.id === newest.id ? newestView : null);
+        } finally {
+          await painted();
+        }
       })();
       try {
         // The first content comes first: the rules below start with the
         // brain's check (login shells looking for the coding tools) and the
         // demo source's probe, which on the two cores of a busy start would
-        // hold up the history's two calls. They wait for it, but no longer
-        // than checksWaitMs: a first start's import of a large archive.json
-        // takes seconds.
+        // hold up the history's call and the drawing of the newest report.
+        // They wait for it, but no longer than checksWaitMs: a first start's
+        // import of a large archive.json takes seconds.
         await Promise.race([firstContent, wait(checksWaitMs)]);
         disposers.push(
           effect(() => ticker.update(run.running.value, elapsedResetKey(run.progress.value))),
@@ -166,7 +177,7 @@ export function createWindowModel(host: Host, storage: SettingsStorage | null, o
       }
     },
 
-    // Settles once start() has: the window's first content is on show.
+    // Settles once start() has: the window's first content is on screen.
     started: () => started,
 
     dispose() {

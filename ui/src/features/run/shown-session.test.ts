@@ -76,7 +76,7 @@ describe("saving and saved runs", () => {
     ["a history that answers at once", 0],
     ["a first start importing a large archive", 5000],
   ])(
-    "starts the brain check and the source probe after the newest run is on show, with %s no later than the wait",
+    "starts the brain check and the source probe after the newest run is painted, with %s no later than the wait",
     async (_, listingMs) => {
       const native = createFakeNative();
       native.record(runView("a"));
@@ -85,20 +85,32 @@ describe("saving and saved runs", () => {
         await listing.promise;
         return { runs: native.history.map(rowOf), version: 1, notices: [], newest: args.withNewest ? native.history[0] : undefined };
       });
-      const model = createWindowModel(native.host, memoryStorage({ handsKind: "mock" }));
+      const painted = deferred<void>();
+      const model = createWindowModel(native.host, memoryStorage({ handsKind: "mock" }), {
+        painted: () => painted.promise,
+      });
+      let startedYet = false;
+      void model.started().then(() => (startedYet = true));
       const started = model.start();
       const checks = () => native.sent.filter((sent) => ["get_secret", "detect_clis", "probe_source"].includes(sent.cmd));
       if (listingMs === 0) listing.resolve();
       await vi.advanceTimersByTimeAsync(0);
       if (listingMs === 0) {
         expect(native.sent[0]).toMatchObject({ cmd: "list_runs", args: { withNewest: true } });
+        expect(model.session.shown.value?.id).toBe("a");
+        expect(checks()).toEqual([]);
+        expect(startedYet).toBe(false);
+        painted.resolve();
+        await vi.advanceTimersByTimeAsync(0);
         expect(checks()).toHaveLength(3);
+        expect(startedYet).toBe(true);
       } else {
         expect(checks()).toEqual([]);
         await vi.advanceTimersByTimeAsync(checksWaitMs);
         expect(checks()).toHaveLength(3);
         expect(model.session.shown.value).toBeNull();
         listing.resolve();
+        painted.resolve();
         await vi.advanceTimersByTimeAsync(0);
       }
       await started;

@@ -4,6 +4,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { obstacle, reportModel, sortRule, video } from "../../testing/report-fixtures";
 import type { ReportModel } from "../../model/engine";
 import type { NumberCheck, SessionMessage } from "../../model/records";
+import { drawSettled } from "../../testing/draw-settled";
 import { demoNotice, ReportView } from "./ReportView";
 
 const mounted: HTMLElement[] = [];
@@ -17,12 +18,12 @@ function drawFirstFrame(model: ReportModel, onOpenVideo?: (url: string) => void)
   return root;
 }
 
-// The report once its frames have been painted.
+// The report once its frames have been painted and the rest drawn.
 function draw(model: ReportModel, onOpenVideo?: (url: string) => void) {
-  let root!: HTMLElement;
-  act(() => {
-    root = drawFirstFrame(model, onOpenVideo);
-  });
+  const root = document.createElement("div");
+  document.body.append(root);
+  mounted.push(root);
+  drawSettled(<ReportView model={model} dim={false} onOpenVideo={onOpenVideo} />, root);
   return root;
 }
 
@@ -416,12 +417,10 @@ describe("a follow-up's answer", () => {
     document.body.append(root);
     mounted.push(root);
     const brief: SessionMessage = { role: "assistant", content: "# brief" };
-    act(() =>
-      render(<ReportView model={reportModel({ messages: [brief, ...turn("运费？")] })} dim={false} answersShown={0} />, root),
-    );
+    drawSettled(<ReportView model={reportModel({ messages: [brief, ...turn("运费？")] })} dim={false} answersShown={0} />, root);
     expect(scrolled).toEqual([]);
     const answered = reportModel({ messages: [brief, ...turn("运费？"), ...turn("假货？")] });
-    act(() => render(<ReportView model={answered} dim={false} answersShown={1} />, root));
+    drawSettled(<ReportView model={answered} dim={false} answersShown={1} />, root);
     expect(scrolled).toEqual(["你假货？"]);
     spy.mockRestore();
   });

@@ -1,6 +1,7 @@
 import { render } from "preact";
 import { act } from "preact/test-utils";
 import { describe, expect, it } from "vitest";
+import { drawSettled } from "../../testing/draw-settled";
 import { reportModel } from "../../testing/report-fixtures";
 import { ReportView } from "./ReportView";
 import { RichText } from "./RichText";
@@ -53,7 +54,7 @@ describe("follow-up messages", () => {
         { role: "user", content: payload },
       ],
     });
-    act(() => render(<ReportView model={model} dim={false} />, root));
+    drawSettled(<ReportView model={model} dim={false} />, root);
     expect(root.querySelector("img, script, a")).toBeNull();
     expect(root.querySelector("h1")?.textContent).toBe(payload);
     expect(root.querySelector(".rank-title")?.textContent).toBe(payload);

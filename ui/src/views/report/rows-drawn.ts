@@ -12,13 +12,18 @@ export function useRowsDrawn<T>(rows: readonly T[]): readonly T[] {
 }
 
 // False when drawn for a new `key` that `waits`, true from the frame after
-// that first paint on (Preact runs effects once the frame is painted).
+// that first paint on (Preact runs effects once the frame is painted). The
+// rest is drawn one task later still, so that what waits for that paint in
+// the same frame (the window's ready notice and its start-up checks) goes
+// first instead of after the rest's drawing and layout.
 export function usePaintedWith(key: unknown, waits = true): boolean {
   const [paintedFor, setPaintedFor] = useState<unknown>(undefined);
   const painted = !waits || paintedFor === key;
   useEffect(() => {
+    if (painted) return;
     // Through an updater: a key that is a function would be taken for one.
-    if (!painted) setPaintedFor(() => key);
+    const drawRest = setTimeout(() => setPaintedFor(() => key), 0);
+    return () => clearTimeout(drawRest);
   }, [key, painted]);
   return painted;
 }

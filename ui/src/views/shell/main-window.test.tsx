@@ -41,6 +41,8 @@ async function mountWindow(settings: Partial<UiSettings> = { handsKind: "mock", 
   mounted.push(root);
   act(() => render(<App model={model} />, root));
   await settle();
+  // The first report's blocks below, a task after its first paint.
+  await settle();
   const find = (id: string) => root.querySelector<HTMLElement>(`[data-testid="${id}"]`);
   const findAll = (id: string) => [...root.querySelectorAll<HTMLElement>(`[data-testid="${id}"]`)];
   const text = (id: string) => find(id)?.textContent ?? null;
