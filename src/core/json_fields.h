@@ -235,72 +235,93 @@ std::optional<std::size_t> fieldIndex(std::string_view name) {
   return static_cast<std::size_t>(it - known.begin());
 }
 
-// Writes one member into `j`. A record member that could not be read (see
-// readFields) is written as it was stored, in its place, until the record
-// holds one of its own.
-template <FieldRecord Record, typename F>
-void writeMember(Json& j, const Record& record, const F& field) {
+// Calls `visit(name, value)` for one member as it is written, or not at all.
+// A record member that could not be read (see readFields) is visited as the
+// JSON it was stored as, in its place, until the record holds one of its own.
+template <FieldRecord Record, typename F, typename Visit>
+void visitMember(const Record& record, const F& field, Visit& visit) {
   const auto& value = record.*field.member;
   using Member = std::remove_cvref_t<decltype(value)>;
   if (field.onlyWhenFilledIn && !filledIn(value)) return;
   if (field.laterFlag && !(record.*field.laterFlag) && !filledIn(value)) return;
   if constexpr (isOptional<Member>) {
     if (value) {
-      j[field.name] = jsonOf(*value);
+      visit(std::string_view(field.name), *value);
     } else if constexpr (IsOptionalRecord<Member>::value && KeepsUnknownMembers<Record>) {
-      if (record.extra.contains(field.name)) j[field.name] = record.extra[field.name];
+      const auto stored = record.extra.find(field.name);
+      if (stored != record.extra.end()) visit(std::string_view(field.name), *stored);
     }
   } else {
-    j[field.name] = jsonOf(value);
+    visit(std::string_view(field.name), value);
   }
 }
 
 // The members of a record read from JSON, in their stored order, then those
 // it has gained since.
-template <KeepsStoredMembers Record>
-void writeStoredMembers(Json& j, const Record& record, const std::vector<std::uint8_t>& order) {
+template <KeepsStoredMembers Record, typename Visit>
+void visitStoredMembers(const Record& record, const std::vector<std::uint8_t>& order, Visit& visit) {
   std::array<bool, fieldCount<Record>> written{};
   auto unknown = record.extra.begin();
   for (const std::uint8_t at : order) {
     if (at != StoredMembers::unknownMember) {
       if (at >= written.size()) continue;
       written[at] = true;
-      visitField<Record>(at, [&](const auto& field) { writeMember(j, record, field); });
+      visitField<Record>(at, [&](const auto& field) { visitMember(record, field, visit); });
       continue;
     }
     while (unknown != record.extra.end() && fieldIndex<Record>(unknown.key())) ++unknown;
     if (unknown == record.extra.end()) continue;
-    j[unknown.key()] = unknown.value();
+    visit(std::string_view(unknown.key()), unknown.value());
     ++unknown;
   }
   for (std::size_t at = 0; at < written.size(); ++at) {
     if (written[at]) continue;
     visitField<Record>(at, [&](const auto& field) {
-      if (filledIn(record.*field.member)) writeMember(j, record, field);
+      if (filledIn(record.*field.member)) visitMember(record, field, visit);
     });
   }
 }
 
 }  // namespace fields_detail
 
-template <FieldRecord Record>
-Json writeFields(const Record& record) {
-  Json j = Json::object();
+// Calls `visit(name, value)` for each member a record writes, in the written
+// order, each name once: `value` is the member's own value (an optional's
+// content), or the JSON a member was stored as when this version keeps it
+// as it was. The one place that decides what a record writes; the JSON tree
+// and the compact text are both written from it.
+template <FieldRecord Record, typename Visit>
+void visitWrittenMembers(const Record& record, Visit&& visit) {
+  // The names written so far, needed only to keep an unknown member from
+  // repeating one: most records keep none.
+  std::vector<std::string_view> names;
+  bool keepNames = false;
+  if constexpr (KeepsUnknownMembers<Record>) keepNames = !record.extra.empty();
+  auto write = [&](std::string_view name, const auto& value) {
+    if (keepNames) names.push_back(name);
+    visit(name, value);
+  };
   bool asStored = false;
   if constexpr (KeepsStoredMembers<Record>) {
     if (record.storedMembers.order) {
-      fields_detail::writeStoredMembers(j, record, *record.storedMembers.order);
+      fields_detail::visitStoredMembers(record, *record.storedMembers.order, write);
       asStored = true;
     }
   }
   if (!asStored) {
-    std::apply([&](const auto&... field) { (fields_detail::writeMember(j, record, field), ...); }, Record::fields);
+    std::apply([&](const auto&... field) { (fields_detail::visitMember(record, field, write), ...); },
+               Record::fields);
   }
   if constexpr (KeepsUnknownMembers<Record>) {
     for (auto it = record.extra.begin(); it != record.extra.end(); ++it) {
-      if (!j.contains(it.key())) j[it.key()] = it.value();
+      if (std::find(names.begin(), names.end(), it.key()) == names.end()) visit(std::string_view(it.key()), it.value());
     }
   }
+}
+
+template <FieldRecord Record>
+Json writeFields(const Record& record) {
+  Json j = Json::object();
+  visitWrittenMembers(record, [&](std::string_view name, const auto& value) { j[name] = jsonOf(value); });
   return j;
 }
 

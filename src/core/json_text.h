@@ -30,31 +30,6 @@ std::string compactJsonOf(const Record& record) {
 
 namespace json_text_detail {
 
-// The members of one object as they are written, so that a member already
-// there is not written twice (writeFields' `contains`).
-class ObjectWriter {
- public:
-  explicit ObjectWriter(std::string& out) : out_(out) { out_ += '{'; }
-  void finish() { out_ += '}'; }
-
-  bool has(std::string_view name) const { return std::find(names_.begin(), names_.end(), name) != names_.end(); }
-  // Starts a member and answers the text to write its value into.
-  std::string& member(std::string_view name) {
-    if (!names_.empty()) out_ += ',';
-    names_.push_back(name);
-    appendJsonString(out_, name);
-    out_ += ':';
-    return out_;
-  }
-
- private:
-  std::string& out_;
-  std::vector<std::string_view> names_;
-};
-
-template <typename T>
-void appendValue(std::string& out, const T& value);
-
 template <typename NamedList>
 bool hasRepeatedName(const NamedList& list) {
   if (list.size() < 2) return false;
@@ -64,6 +39,25 @@ bool hasRepeatedName(const NamedList& list) {
   }
   return false;
 }
+
+// Writes `{"name":value,...}` from calls to the returned member's start.
+class ObjectWriter {
+ public:
+  explicit ObjectWriter(std::string& out) : out_(out) { out_ += '{'; }
+  void finish() { out_ += '}'; }
+  // Starts a member and answers the text to write its value into.
+  std::string& member(std::string_view name) {
+    if (!first_) out_ += ',';
+    first_ = false;
+    appendJsonString(out_, name);
+    out_ += ':';
+    return out_;
+  }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
 
 template <typename T>
 void appendValue(std::string& out, const T& value) {
@@ -103,70 +97,14 @@ void appendValue(std::string& out, const T& value) {
   }
 }
 
-// writeMember's rules, into text.
-template <FieldRecord Record, typename F>
-void appendMember(ObjectWriter& object, const Record& record, const F& field) {
-  const auto& value = record.*field.member;
-  using Member = std::remove_cvref_t<decltype(value)>;
-  if (field.onlyWhenFilledIn && !filledIn(value)) return;
-  if (field.laterFlag && !(record.*field.laterFlag) && !filledIn(value)) return;
-  if constexpr (isOptional<Member>) {
-    if (value) {
-      appendValue(object.member(field.name), *value);
-    } else if constexpr (fields_detail::IsOptionalRecord<Member>::value && KeepsUnknownMembers<Record>) {
-      if (record.extra.contains(field.name)) appendValue(object.member(field.name), record.extra[field.name]);
-    }
-  } else {
-    appendValue(object.member(field.name), value);
-  }
-}
-
-// writeStoredMembers' rules, into text.
-template <KeepsStoredMembers Record>
-void appendStoredMembers(ObjectWriter& object, const Record& record, const std::vector<std::uint8_t>& order) {
-  std::array<bool, fields_detail::fieldCount<Record>> written{};
-  auto unknown = record.extra.begin();
-  for (const std::uint8_t at : order) {
-    if (at != StoredMembers::unknownMember) {
-      if (at >= written.size()) continue;
-      written[at] = true;
-      fields_detail::visitField<Record>(at, [&](const auto& field) { appendMember(object, record, field); });
-      continue;
-    }
-    while (unknown != record.extra.end() && fields_detail::fieldIndex<Record>(unknown.key())) ++unknown;
-    if (unknown == record.extra.end()) continue;
-    appendValue(object.member(unknown.key()), unknown.value());
-    ++unknown;
-  }
-  for (std::size_t at = 0; at < written.size(); ++at) {
-    if (written[at]) continue;
-    fields_detail::visitField<Record>(at, [&](const auto& field) {
-      if (filledIn(record.*field.member)) appendMember(object, record, field);
-    });
-  }
-}
-
 }  // namespace json_text_detail
 
 template <FieldRecord Record>
 void appendFieldsText(std::string& out, const Record& record) {
   json_text_detail::ObjectWriter object(out);
-  bool asStored = false;
-  if constexpr (KeepsStoredMembers<Record>) {
-    if (record.storedMembers.order) {
-      json_text_detail::appendStoredMembers(object, record, *record.storedMembers.order);
-      asStored = true;
-    }
-  }
-  if (!asStored) {
-    std::apply([&](const auto&... field) { (json_text_detail::appendMember(object, record, field), ...); },
-               Record::fields);
-  }
-  if constexpr (KeepsUnknownMembers<Record>) {
-    for (auto it = record.extra.begin(); it != record.extra.end(); ++it) {
-      if (!object.has(it.key())) json_text_detail::appendValue(object.member(it.key()), it.value());
-    }
-  }
+  visitWrittenMembers(record, [&](std::string_view name, const auto& value) {
+    json_text_detail::appendValue(object.member(name), value);
+  });
   object.finish();
 }
 
