@@ -9,9 +9,10 @@
 // the page, timed from the click to the frame after its report was painted,
 // with the `open_run` call on the way. Recording: ROUNDS demo researches
 // started from the keyword field with the drawer open, timed from the page
-// having read `run_research`'s answer to the frame after the run's row was
-// painted (the native side's part, from the run's end to that answer, is
-// history_bench's RecordAndAnswer); and on to the `list_runs` that follows.
+// having read `run_research`'s answer to the run's row in the page and to
+// the frame after it was painted (the native side's part, from the run's end
+// to that answer, is history_bench's RecordAndAnswer); and on to the
+// `list_runs` that follows.
 // Openings go first: the demo runs recorded after them push the archive's
 // oldest runs out.
 import { launchBrowser, startServer } from "../tests/e2e/support.mjs";
@@ -75,9 +76,9 @@ async function recordings(page) {
   for (let round = 0; round < rounds; round += 1) {
     await openDrawer(page);
     const keyword = `记录${round}`;
-    const rowPainted = page.evaluate(
+    const rowShown = page.evaluate(
       (word) =>
-        window.__paintedWhen(() =>
+        window.__shownWhen(() =>
           [...document.querySelectorAll('[data-testid="history-drawer"] .history-title')].some((title) =>
             title.textContent.startsWith(`${word} · `),
           ),
@@ -86,7 +87,7 @@ async function recordings(page) {
     );
     await page.getByTestId("keyword").fill(keyword);
     await page.getByTestId("keyword").press("Enter");
-    const painted = await within(rowPainted, 120000, async () => {
+    const { seen, painted } = await within(rowShown, 120000, async () => {
       const status = await page.getByTestId("status-text").innerText();
       return `the research of ${keyword} put no row in the drawer in 120 s (status: ${status})`;
     });
@@ -99,6 +100,7 @@ async function recordings(page) {
     const list = (await marksOf(page, "list_runs")).find((mark) => mark.sent >= answer.read);
     results.push({
       page: painted - answer.read,
+      inPage: seen - answer.read,
       reading: answer.read - answer.arrived,
       listed: list.read - answer.read,
       bytes: answer.bytes,
@@ -128,7 +130,8 @@ try {
       );
       const recorded = await recordings(page);
       console.log(
-        `${archive}: run_research answer read → drawer row painted median ${ms(recorded, "page")} ` +
+        `${archive}: run_research answer read → drawer row in the page median ${ms(recorded, "inPage")} ` +
+          `(${recorded.map((r) => r.inPage.toFixed(1)).join(", ")}), painted ${ms(recorded, "page")} ` +
           `(${recorded.map((r) => r.page.toFixed(1)).join(", ")}); answer arrived → read ${ms(recorded, "reading")} ` +
           `(${kib(recorded)}); answer read → list_runs read ${ms(recorded, "listed")}`,
       );

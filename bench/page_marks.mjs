@@ -3,7 +3,7 @@
 // record of every bridge command with the page's clock when it was sent,
 // when its answer arrived and when the page had read the answer; and
 // window.__paintedWhen(test), the page's clock at the frame after `test()`
-// first held.
+// first held (window.__shownWhen(test): also when it first held).
 
 const settings = JSON.stringify({ setupComplete: true, handsKind: "mock", country: "MY" });
 
@@ -29,17 +29,21 @@ function addMarks(settingsText) {
     return response;
   };
   // The frame after the one that showed the change: the change is painted.
-  const afterPaint = (resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now())));
-  window.__paintedWhen = (test) =>
+  const afterPaint = (resolve, seen) =>
+    requestAnimationFrame(() => requestAnimationFrame(() => resolve({ seen, painted: performance.now() })));
+  // The page's clock when `test()` first held (the change is in the page)
+  // and at the frame after it was painted.
+  window.__shownWhen = (test) =>
     new Promise((resolve) => {
-      if (document.body && test()) return afterPaint(resolve);
+      if (document.body && test()) return afterPaint(resolve, performance.now());
       const observer = new MutationObserver(() => {
         if (!test()) return;
         observer.disconnect();
-        afterPaint(resolve);
+        afterPaint(resolve, performance.now());
       });
       observer.observe(document, { childList: true, subtree: true, characterData: true });
     });
+  window.__paintedWhen = (test) => window.__shownWhen(test).then((shown) => shown.painted);
 }
 
 export async function newMarkedPage(browser) {
