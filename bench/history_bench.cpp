@@ -25,6 +25,7 @@
 #include "bridge/run_history.h"
 #include "assembly/stored_keys.h"
 #include "core/json.h"
+#include "core/json_text.h"
 #include "history/history_store.h"
 #include "report/report_model.h"
 #include "research/quote_check.h"
@@ -113,6 +114,10 @@ void registerFor(BenchHistory& history) {
     benchmark::RegisterBenchmark(("Record/" + name).c_str(), [h](benchmark::State& state) {
       recordRuns(state, *h, [](const KeptRun& kept) { benchmark::DoNotOptimize(kept); });
     })->UseRealTime();
+    // Of a record, the session's text (written on the second thread).
+    benchmark::RegisterBenchmark(("Record.SessionText/" + name).c_str(), [h](benchmark::State& state) {
+      for (auto _ : state) benchmark::DoNotOptimize(compactJsonOf(h->sample));
+    });
     // What run_research does from the run's end to its answer.
     benchmark::RegisterBenchmark(("RecordAndAnswer/" + name).c_str(), [h](benchmark::State& state) {
       recordRuns(state, *h, [](const KeptRun& kept) { benchmark::DoNotOptimize(answerText(kept.view)); });

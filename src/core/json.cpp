@@ -1,15 +1,32 @@
 #include "core/json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
+
+#include <unicode/utf8.h>
 
 #include "core/text.h"
 
 namespace zindra {
 
 namespace {
+
+constexpr std::uint64_t inEachByte(unsigned char byte) { return 0x0101010101010101u * byte; }
+
+// Whether any of eight bytes of a text needs a look of its own: one that is
+// not ASCII (checked as UTF-8), a control character, a quote or a backslash
+// (escaped). Most of a comment in Malay or English passes eight at a time.
+bool needsALook(std::uint64_t eight) {
+  constexpr std::uint64_t high = inEachByte(0x80);
+  const auto hasZeroByte = [](std::uint64_t x) { return (x - inEachByte(0x01)) & ~x & high; };
+  const std::uint64_t belowSpace = (eight - inEachByte(0x20)) & ~eight & high;
+  return ((eight & high) | belowSpace | hasZeroByte(eight ^ inEachByte('"')) | hasZeroByte(eight ^ inEachByte('\\'))) != 0;
+}
 
 // Integral values within the range a double holds exactly print as integers.
 bool printsAsInteger(double value) {
@@ -33,36 +50,61 @@ void appendJsNumber(std::string& out, double value) {
 }
 
 void appendJsonString(std::string& out, std::string_view text) {
-  // What the tree's writer makes of invalid UTF-8 (U+FFFD in its place) is
-  // left to it.
-  if (!isValidUtf8(text)) {
-    out += compactJson(Json(std::string(text)));
-    return;
-  }
+  const std::size_t start = out.size();
   out += '"';
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t size = text.size();
   std::size_t plainFrom = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
-    out.append(text, plainFrom, i - plainFrom);
-    switch (byte) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default: {
-        static constexpr char hex[] = "0123456789abcdef";
-        out += "\\u00";
-        out += hex[byte >> 4];
-        out += hex[byte & 0xf];
-      }
+  std::size_t i = 0;
+  while (i < size) {
+    std::uint64_t eight = 0;
+    if (i + sizeof eight <= size && (std::memcpy(&eight, bytes + i, sizeof eight), !needsALook(eight))) {
+      i += sizeof eight;
+      continue;
     }
-    plainFrom = i + 1;
+    // This block, byte by byte (a character may end past it).
+    for (const std::size_t end = std::min(size, i + sizeof eight); i < end;) {
+      const std::uint8_t byte = bytes[i];
+      if (byte >= 0x80) {
+        // A small window keeps ICU's int32 offsets safe on texts beyond 2 GiB.
+        const auto window = static_cast<std::int32_t>(std::min<std::size_t>(size - i, 4));
+        std::int32_t length = 0;
+        UChar32 c;
+        U8_NEXT(bytes + i, length, window, c);
+        if (c < 0) {
+          // What the tree's writer makes of invalid UTF-8 (U+FFFD in its
+          // place) is left to it.
+          out.resize(start);
+          out += compactJson(Json(std::string(text)));
+          return;
+        }
+        i += static_cast<std::size_t>(length);
+        continue;
+      }
+      if (byte >= 0x20 && byte != '"' && byte != '\\') {
+        ++i;
+        continue;
+      }
+      out.append(text, plainFrom, i - plainFrom);
+      switch (byte) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\f': out += "\\f"; break;
+        case '\r': out += "\\r"; break;
+        default: {
+          static constexpr char hex[] = "0123456789abcdef";
+          out += "\\u00";
+          out += hex[byte >> 4];
+          out += hex[byte & 0xf];
+        }
+      }
+      plainFrom = ++i;
+    }
   }
-  out.append(text, plainFrom, text.size() - plainFrom);
+  out.append(text, plainFrom, size - plainFrom);
   out += '"';
 }
 

@@ -41,6 +41,26 @@ TEST(JsonText, ARunsSessionIsWrittenAsItsTreeIs) {
   EXPECT_EQ(compactJsonOf(session), treeText(session));
 }
 
+// Texts are read eight bytes at a time: each character that needs a look of
+// its own, at every place in and around such a block, with an escape before
+// an invalid byte (the text is then left to the tree's writer whole).
+TEST(JsonText, EveryCharacterIsWrittenAsTheTreeWritesItWhereverItFalls) {
+  const std::string pieces[] = {"\"",         "\\",       "\n",          std::string(1, '\0'), "\x01",
+                                "\x1f",       "\x7f",      " ",           "\xC3\xA9",            "\xE7\xA9\xBA",
+                                "\xF0\x9F\x98\x80", "\xE2\x80\xA8", "\xff",        "\xE7\xA9",            "\xED\xA0\x80",
+                                "\xC0\xAF"};
+  for (const std::string& piece : pieces) {
+    for (std::size_t before = 0; before <= 17; ++before) {
+      for (const std::string& after : {std::string(), std::string("x"), std::string(9, 'y'), std::string("\t\xff")}) {
+        const std::string text = std::string(before, 'a') + piece + after;
+        std::string written = "[";
+        appendJsonString(written, text);
+        EXPECT_EQ(written, "[" + compactJson(Json(text))) << testing::PrintToString(text);
+      }
+    }
+  }
+}
+
 TEST(JsonText, StoredSessionsAreWrittenBackAsTheirTreeIs) {
   const std::string cases[] = {
       // Another order, a member this version does not know, one it cannot
