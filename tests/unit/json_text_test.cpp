@@ -45,10 +45,13 @@ TEST(JsonText, ARunsSessionIsWrittenAsItsTreeIs) {
 // its own, at every place in and around such a block, with an escape before
 // an invalid byte (the text is then left to the tree's writer whole).
 TEST(JsonText, EveryCharacterIsWrittenAsTheTreeWritesItWhereverItFalls) {
-  const std::string pieces[] = {"\"",         "\\",       "\n",          std::string(1, '\0'), "\x01",
-                                "\x1f",       "\x7f",      " ",           "\xC3\xA9",            "\xE7\xA9\xBA",
-                                "\xF0\x9F\x98\x80", "\xE2\x80\xA8", "\xff",        "\xE7\xA9",            "\xED\xA0\x80",
-                                "\xC0\xAF"};
+  const std::string pieces[] = {
+      // Escaped, then the plain ASCII at the check's edges (DEL, space).
+      "\"", "\\", "\n", std::string(1, '\0'), "\x01", "\x1f", "\x7f", " ",
+      // Well-formed: two, three and four bytes, and U+2028.
+      "\xC3\xA9", "\xE7\xA9\xBA", "\xF0\x9F\x98\x80", "\xE2\x80\xA8",
+      // Not UTF-8: a stray byte, a cut sequence, a surrogate, an overlong form.
+      "\xff", "\xE7\xA9", "\xED\xA0\x80", "\xC0\xAF"};
   for (const std::string& piece : pieces) {
     for (std::size_t before = 0; before <= 17; ++before) {
       for (const std::string& after : {std::string(), std::string("x"), std::string(9, 'y'), std::string("\t\xff")}) {

@@ -9,20 +9,24 @@ import { demoNotice, ReportView } from "./ReportView";
 
 const mounted: HTMLElement[] = [];
 
-// The report as its first frame shows it.
-function drawFirstFrame(model: ReportModel, onOpenVideo?: (url: string) => void) {
+// A root in the page, taken down after each test.
+function mountedRoot(): HTMLElement {
   const root = document.createElement("div");
   document.body.append(root);
   mounted.push(root);
+  return root;
+}
+
+// The report as its first frame shows it.
+function drawFirstFrame(model: ReportModel, onOpenVideo?: (url: string) => void) {
+  const root = mountedRoot();
   render(<ReportView model={model} dim={false} onOpenVideo={onOpenVideo} />, root);
   return root;
 }
 
 // The report once its frames have been painted and the rest drawn.
 function draw(model: ReportModel, onOpenVideo?: (url: string) => void) {
-  const root = document.createElement("div");
-  document.body.append(root);
-  mounted.push(root);
+  const root = mountedRoot();
   drawSettled(<ReportView model={model} dim={false} onOpenVideo={onOpenVideo} />, root);
   return root;
 }
@@ -413,9 +417,7 @@ describe("a follow-up's answer", () => {
     const spy = vi.spyOn(HTMLElement.prototype, "scrollIntoView").mockImplementation(function (this: HTMLElement) {
       scrolled.push(this.textContent ?? "");
     });
-    const root = document.createElement("div");
-    document.body.append(root);
-    mounted.push(root);
+    const root = mountedRoot();
     const brief: SessionMessage = { role: "assistant", content: "# brief" };
     drawSettled(<ReportView model={reportModel({ messages: [brief, ...turn("运费？")] })} dim={false} answersShown={0} />, root);
     expect(scrolled).toEqual([]);

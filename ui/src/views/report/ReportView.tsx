@@ -46,8 +46,9 @@ function ReportHead({ model }: { model: ReportModel }) {
 export const ReportView = memo(function ReportView({ model, dim, answersShown = 0, onOpenVideo }: ReportViewProps) {
   // The window's first report (the newest run, at start-up) puts its first
   // screen, the verdict and the angles, on show in the first frame and the
-  // blocks below in the next: the first layout of the whole report is most
-  // of what the start-up spends on it. Later reports come whole.
+  // blocks below once that frame is painted: the first layout of the whole
+  // report is most of what the start-up spends on it. Later reports come
+  // whole.
   const belowDrawn = usePaintedWith("first report");
   return (
     <article class={dim ? "report dim" : "report"} data-testid="report">

@@ -1,5 +1,4 @@
 import { render } from "preact";
-import { act } from "preact/test-utils";
 import { describe, expect, it } from "vitest";
 import { drawSettled } from "../../testing/draw-settled";
 import { reportModel } from "../../testing/report-fixtures";
