@@ -439,6 +439,9 @@ TEST(RunHistory, MasksTheKeysInTheSessionItKeeps) {
   session.brief.markdown = "缺口：Bearer " + key;
   session.coverage = coverageFromJson(Json{{"terms", Json::array({Json{{"error", "401 " + key}}})}});
   session.runCost = runCostFromJson(Json{{"notes", Json::array({"Authorization: Bearer abc.def"})}});
+  // The brief opens the thread.
+  session.messages = {SessionMessage{.role = "assistant", .content = session.brief.markdown},
+                      SessionMessage{.role = "user", .content = "保修多久？"}};
   auto [kept, failure] = runs.record(session);
   EXPECT_FALSE(failure);
   const std::string stored = HistoryStore(home.dataDir()).find("research_k")->session;
@@ -446,4 +449,14 @@ TEST(RunHistory, MasksTheKeysInTheSessionItKeeps) {
   EXPECT_EQ(stored.find("abc.def"), std::string::npos) << stored;
   EXPECT_NE(stored.find("Invalid credentials: Bearer ***"), std::string::npos) << stored;
   EXPECT_EQ(runs.open("research_k").session.brief.gaps, kept.session.brief.gaps);
+  EXPECT_EQ(kept.session.messages.front().content, "缺口：Bearer ***");
+
+  // A thread a script stored that opens with a question keeps it: only what
+  // each message says is masked, and nothing takes another's place.
+  session.id = "research_q";
+  session.messages = {SessionMessage{.role = "user", .content = "大家最抱怨什么？"},
+                      SessionMessage{.role = "assistant", .content = "答复"}};
+  const KeptRun question = runs.record(session).first;
+  EXPECT_EQ(question.session.messages.front().content, "大家最抱怨什么？");
+  EXPECT_EQ(runs.open("research_q").session.messages.front().content, "大家最抱怨什么？");
 }
