@@ -53,6 +53,9 @@ constexpr int busyTimeoutMs = 5000;
 
 const char* const archiveName = "archive.json";
 
+// The log's size at which its pages are copied back into the file.
+constexpr std::int64_t walCheckpointBytes = std::int64_t{16} << 20;
+
 // Why a change could not be made; the change in question adds its lead.
 struct ChangeRefused {
   std::string why;
@@ -118,7 +121,15 @@ void createPrivateFile(const fs::path& path) {
 void configure(SqliteDatabase& db) {
   db.busyTimeout(busyTimeoutMs);
   if (db.readOnly()) return;
+  // A run's session is a megabyte or two of overflow pages. At 4 KiB a page,
+  // putting them into the log took half of a record's time; at 64 KiB it
+  // takes a third of that, for under 1 % more space. Only a file with no
+  // page yet takes the size; a history made with smaller pages keeps them.
+  db.execute("PRAGMA page_size = 65536");
   db.execute("PRAGMA journal_mode = WAL");
+  // SQLite's default counts pages (1000), which at 64 KiB would let the log
+  // grow to 64 MiB beside the file before it is copied back.
+  db.walAutocheckpoint(static_cast<int>(walCheckpointBytes / db.integer("PRAGMA page_size")));
   // In WAL mode this still never leaves a damaged file; a power cut may take
   // back the last run recorded, but no record waits for the disk.
   db.execute("PRAGMA synchronous = NORMAL");

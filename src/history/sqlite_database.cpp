@@ -140,6 +140,8 @@ std::string SqliteDatabase::text(SqlText sql) {
 
 void SqliteDatabase::busyTimeout(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }
 
+void SqliteDatabase::walAutocheckpoint(int pages) { sqlite3_wal_autocheckpoint(db_, pages); }
+
 void SqliteDatabase::interrupt() { sqlite3_interrupt(db_); }
 
 bool SqliteDatabase::readOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }

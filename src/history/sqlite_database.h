@@ -79,6 +79,8 @@ class SqliteDatabase {
   std::int64_t integer(SqlText sql);
   std::string text(SqlText sql);
   void busyTimeout(int milliseconds);
+  // The log is copied back into the file once it holds this many pages.
+  void walAutocheckpoint(int pages);
   // Ends the statement running on this connection (from any thread) with
   // SQLITE_INTERRUPT.
   void interrupt();

@@ -258,7 +258,13 @@ TEST(HistoryStore, ADamagedDatabaseIsSetAsideAndAFreshOneStarted) {
       {"pages overwritten",
        [](const fs::path& db) {
          std::fstream file(db, std::ios::in | std::ios::out | std::ios::binary);
-         file.seekp(4096 + 16);
+         // Into the second page, whose place the header's page size gives
+         // (big-endian at offset 16, 1 standing for 65536).
+         unsigned char size[2] = {};
+         file.seekg(16);
+         file.read(reinterpret_cast<char*>(size), 2);
+         const std::streamoff pageSize = size[0] == 0 && size[1] == 1 ? 65536 : size[0] << 8 | size[1];
+         file.seekp(pageSize + 16);
          const std::string noise(3000, '\xA5');
          file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
        }},
