@@ -1,5 +1,7 @@
 #include "assembly/engine_parts.h"
 
+#include <future>
+
 #include "assembly/run_pricing.h"
 
 #include "assembly/host_cli_brain.h"
@@ -17,8 +19,8 @@ namespace {
 // What a run records of its failures (the gaps, what each search term met)
 // is shown and stored with the session, and a server may have echoed a key
 // into it: the stored keys and the keys this run was handed are masked.
-void maskKeysInRecordedFailures(ResearchSession& session, const RunSettings& settings) {
-  std::vector<std::string> secrets = storedKeyValues();
+void maskKeysInRecordedFailures(ResearchSession& session, const RunSettings& settings,
+                                std::vector<std::string> secrets) {
   for (const auto& typed : {settings.brain.apiKey, settings.source.apiKey, settings.source.authorization}) {
     if (typed) secrets.push_back(*typed);
   }
@@ -76,6 +78,10 @@ OpenedSource openSourceFor(const SourceSetting& setting, HttpClient& http, Signa
 }
 
 ResearchSession researchWith(const RunSettings& settings, HttpClient& http) {
+  // The run reads the keys it uses as it starts. The values its failures must
+  // not carry are looked up meanwhile, a few secret store round trips the
+  // run's end would otherwise wait for.
+  std::future<std::vector<std::string>> storedKeys = std::async(std::launch::async, storedKeyValues);
   RunLimits limits(settings.parallel, brainIdOf(settings.brain));
   PeerHttpClient sourceHttp(http, limits.source);
   PeerHttpClient modelHttp(http, limits.model);
@@ -100,7 +106,7 @@ ResearchSession researchWith(const RunSettings& settings, HttpClient& http) {
       .limits = &limits,
       .onEstimate = settings.onEstimate,
   });
-  maskKeysInRecordedFailures(session, settings);
+  maskKeysInRecordedFailures(session, settings, storedKeys.get());
   return session;
 }
 
