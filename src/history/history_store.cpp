@@ -123,8 +123,9 @@ void configure(SqliteDatabase& db) {
   if (db.readOnly()) return;
   // A run's session is a megabyte or two of overflow pages. At 4 KiB a page,
   // putting them into the log took half of a record's time; at 64 KiB it
-  // takes a third of that, for under 1 % more space. Only a file with no
-  // page yet takes the size; a history made with smaller pages keeps them.
+  // takes a third of that, for about half a megabyte more in a full history.
+  // Only a file with no page yet takes the size; a history made with smaller
+  // pages keeps them.
   db.execute("PRAGMA page_size = 65536");
   db.execute("PRAGMA journal_mode = WAL");
   // SQLite's default counts pages (1000), which at 64 KiB would let the log
