@@ -1,7 +1,5 @@
 #include "assembly/engine_parts.h"
 
-#include <future>
-
 #include "assembly/run_pricing.h"
 
 #include "assembly/host_cli_brain.h"
@@ -16,13 +14,33 @@ namespace zindra {
 
 namespace {
 
+// The settings with the stored keys filled in where none was typed, read
+// once as the run starts: the source, the brain and the price look-up are
+// handed these values, and the same values (all three stored keys, and the
+// typed ones) are what the run's failures must not carry.
+RunSettings withStoredKeys(RunSettings settings, std::vector<std::string>& secrets) {
+  const std::pair<const char*, std::optional<std::string>*> takers[] = {
+      {"openrouter_key", &settings.brain.apiKey},
+      {"tikhub_key", &settings.source.apiKey},
+      {"custom_mcp_auth", &settings.source.authorization},
+  };
+  for (const KeySlot& slot : keySlots()) {
+    std::string value = storedKey(slot.secret);
+    for (const auto& [secretName, key] : takers) {
+      if (std::string_view(secretName) == slot.secret && !*key) *key = value;
+    }
+    if (!value.empty()) secrets.push_back(std::move(value));
+  }
+  return settings;
+}
+
 // What a run records of its failures (the gaps, what each search term met)
 // is shown and stored with the session, and a server may have echoed a key
 // into it: the stored keys and the keys this run was handed are masked.
 void maskKeysInRecordedFailures(ResearchSession& session, const RunSettings& settings,
                                 std::vector<std::string> secrets) {
-  for (const auto& typed : {settings.brain.apiKey, settings.source.apiKey, settings.source.authorization}) {
-    if (typed) secrets.push_back(*typed);
+  for (const auto& handed : {settings.brain.apiKey, settings.source.apiKey, settings.source.authorization}) {
+    if (handed && !handed->empty()) secrets.push_back(*handed);
   }
   redactSessionSecrets(session, secrets);
 }
@@ -77,11 +95,10 @@ OpenedSource openSourceFor(const SourceSetting& setting, HttpClient& http, Signa
   return openSource(config, http, signal);
 }
 
-ResearchSession researchWith(const RunSettings& settings, HttpClient& http) {
-  // The run reads the keys it uses as it starts. The values its failures must
-  // not carry are looked up meanwhile, a few secret store round trips the
-  // run's end would otherwise wait for.
-  std::future<std::vector<std::string>> storedKeys = std::async(std::launch::async, storedKeyValues);
+ResearchSession researchWith(const RunSettings& given, HttpClient& http) {
+  // Nothing is left to look up at the run's end, which the window waits on.
+  std::vector<std::string> storedSecrets;
+  const RunSettings settings = withStoredKeys(given, storedSecrets);
   RunLimits limits(settings.parallel, brainIdOf(settings.brain));
   PeerHttpClient sourceHttp(http, limits.source);
   PeerHttpClient modelHttp(http, limits.model);
@@ -106,7 +123,7 @@ ResearchSession researchWith(const RunSettings& settings, HttpClient& http) {
       .limits = &limits,
       .onEstimate = settings.onEstimate,
   });
-  maskKeysInRecordedFailures(session, settings, storedKeys.get());
+  maskKeysInRecordedFailures(session, settings, std::move(storedSecrets));
   return session;
 }
 
